@@ -1,0 +1,30 @@
+// The command interpreter call shared by the runners: hand one command line
+// to the interpreter and wait until it has finished. The interface carries no
+// platform types; each platform has its own implementation file.
+#pragma once
+
+#include <string>
+
+namespace interpreter {
+
+// The longest command line the interpreter accepts, a closing newline counted.
+constexpr int max_line = 123;
+
+struct Outcome {
+    bool started = true; // false: nothing ran at all
+    std::string why;     // when nothing ran: the reason, for the caller's diagnostic
+};
+
+// Flushes standard output, runs `line` (exactly as built, a closing newline
+// included) and waits for it. What the command itself did is never reported.
+Outcome run(const char *line);
+
+// Standard output written through at once on a terminal, otherwise collected
+// in a 512-byte buffer. Call before anything is printed.
+void setup_stdout();
+
+// The one-line diagnostic for a command that did not run:
+// "<prog>: not run: <why>: <line without its closing newline>".
+std::string not_run_message(const char *prog, const Outcome &outcome, const char *line);
+
+} // namespace interpreter

@@ -1,0 +1,66 @@
+// The order form, odrform.txt: its blank template, and the reading rules by
+// which the form runner takes it in line by line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace orderform {
+
+constexpr int bufsize = 257;  // every value lives in one such buffer
+constexpr int readlimit = 50; // a single read stores at most 49 characters
+using Buffer = char[bufsize];
+
+constexpr const char *form_name = "odrform.txt";
+
+// The blank form, line by line, each 30 characters without its line end.
+constexpr int template_size = 8;
+extern const char *const template_lines[template_size];
+
+// Bytes of a form as DOS text: every carriage return is dropped wherever it
+// stands, the first Ctrl-Z ends the file, every other byte is taken as it is.
+// The stream must be open in binary mode.
+class Reader {
+  public:
+    explicit Reader(std::FILE *fp) : fp_(fp) {}
+    int get(); // the next byte, or EOF
+
+  private:
+    std::FILE *fp_;
+    bool ended_ = false;
+};
+
+// Reads the next line into `buf`, up to and including its newline, storing at
+// most 49 characters and a terminator. At the end of the form nothing is
+// stored and the result is false: no line.
+bool read_line(Reader &reader, Buffer &buf);
+
+// The index of the first newline among the buffer's 257 positions, looking
+// past the terminator too; 257 when there is none.
+int placenl(const Buffer &buf);
+
+// A line read into `buf` with its newline removed. False: the form had
+// ended, and `buf` is as it was.
+bool field_read(Reader &reader, Buffer &buf);
+
+// Skips the header lines (those starting with '*'), leaving the operation
+// line, newline removed, in `cmd`. False: the form ended first.
+bool header_skip(Reader &reader, Buffer &buf, Buffer &cmd);
+
+enum class Operation { none, ez, tr };
+
+// The operation that the first two characters of `cmd` select, upper case only.
+Operation operation(const Buffer &cmd);
+
+// Opens the form for reading in binary mode. Only a regular file is taken: a
+// FIFO or a device would leave the runner waiting or reading forever.
+// Null with the reason in `why` when it cannot be read.
+std::FILE *open_for_reading(std::string &why);
+
+// Opens the form for writing in binary mode, cut to length zero in place so
+// that an existing form keeps its permissions. A form whose permission bits
+// allow no writing is read-only and refused, for root too. Null with the
+// reason in `why`; nothing on disk has changed then.
+std::FILE *open_for_writing(std::string &why);
+
+} // namespace orderform

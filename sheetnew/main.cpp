@@ -1,0 +1,35 @@
+// sheetnew: writes a blank order form, odrform.txt, for the user to fill in.
+#include "orderform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+static void complain(const std::string &why) {
+    std::fprintf(stderr, "sheetnew: %s: %s\n", orderform::form_name, why.c_str());
+}
+
+int main() {
+    // 1. Open the form, created or cut to length zero in place.
+    std::string why;
+    std::FILE *odrformfp = orderform::open_for_writing(why);
+    if (odrformfp == nullptr) {
+        complain(why);
+        return 1;
+    }
+
+    // 2. The eight template lines, each ending in CR LF as DOS text does.
+    for (const char *line : orderform::template_lines)
+        std::fprintf(odrformfp, "%s\r\n", line);
+
+    // 3. Close it; a full disk shows up here at the latest.
+    int write_error = std::ferror(odrformfp) ? (errno != 0 ? errno : EIO) : 0;
+    if (std::fclose(odrformfp) != 0 && write_error == 0)
+        write_error = errno;
+    if (write_error != 0)
+        complain(std::strerror(write_error));
+
+    // 4. The exit status is 1 after every run: callers rely on it.
+    return 1;
+}

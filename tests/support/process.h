@@ -1,0 +1,51 @@
+// Running the programs as real processes in scratch directories.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct Result {
+    int status = -1;  // exit status when the process exited
+    int signal = 0;   // the signal that ended it, 0 when it exited
+    std::string out;  // standard output, byte for byte
+    std::string err;  // standard error, byte for byte
+};
+
+struct Command {
+    std::string program;                                   // path of the program
+    std::vector<std::string> args;                         // arguments after argv[0]
+    std::string cwd;                                       // working directory; empty: inherit
+    std::string input;                                     // standard input's content
+    std::map<std::string, std::optional<std::string>> env; // set (value) or unset (nullopt)
+    int timeout_seconds = 30;                              // killed by SIGALRM after this
+};
+
+Result run(const Command &command);
+
+// A fresh directory that is removed with everything in it at the end of the test.
+class Scratch {
+  public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+
+    const std::string &path() const { return dir_; }
+    std::string file(const std::string &name) const { return dir_ + "/" + name; }
+    void write(const std::string &name, const std::string &bytes) const;
+    std::string read(const std::string &name) const;
+    bool exists(const std::string &name) const;
+    std::vector<std::string> list() const; // names in the directory, sorted
+
+  private:
+    std::string dir_;
+};
+
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &bytes);
+
+} // namespace testsupport
