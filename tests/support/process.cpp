@@ -107,7 +107,9 @@ void Scratch::write(const std::string &name, const std::string &bytes) const {
     write_file(file(name), bytes);
 }
 
-std::string Scratch::read(const std::string &name) const { return read_file(file(name)); }
+std::string Scratch::read(const std::string &name) const {
+    return read_file(file(name));
+}
 
 bool Scratch::exists(const std::string &name) const {
     std::error_code ignored;

@@ -9,10 +9,10 @@
 namespace testsupport {
 
 struct Result {
-    int status = -1;  // exit status when the process exited
-    int signal = 0;   // the signal that ended it, 0 when it exited
-    std::string out;  // standard output, byte for byte
-    std::string err;  // standard error, byte for byte
+    int status = -1; // exit status when the process exited
+    int signal = 0;  // the signal that ended it, 0 when it exited
+    std::string out; // standard output, byte for byte
+    std::string err; // standard error, byte for byte
 };
 
 struct Command {

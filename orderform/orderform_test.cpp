@@ -1,0 +1,157 @@
+#include "orderform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+using orderform::Buffer;
+using orderform::Operation;
+
+namespace {
+
+std::string blank_form() {
+    std::string form;
+    for (const char *line : orderform::template_lines)
+        form += std::string(line) + "\r\n";
+    return form;
+}
+
+// What the form runner ends up with: nullopt where the form had no line left.
+struct Order {
+    std::optional<std::string> cmd, filename, keyword, keyword2;
+    Operation op = Operation::none;
+};
+
+Order read_order(const std::string &bytes) {
+    std::FILE *fp = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), fp);
+    std::rewind(fp);
+    orderform::Reader reader(fp);
+    Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
+    Order order;
+    if (orderform::header_skip(reader, buf, cmd))
+        order.cmd = cmd;
+    if (orderform::field_read(reader, filename))
+        order.filename = filename;
+    if (orderform::field_read(reader, keyword))
+        order.keyword = keyword;
+    if (orderform::field_read(reader, keyword2))
+        order.keyword2 = keyword2;
+    order.op = orderform::operation(cmd);
+    std::fclose(fp);
+    return order;
+}
+
+struct Case {
+    const char *name;
+    std::string form;
+    std::optional<std::string> cmd, filename, keyword, keyword2;
+    Operation op;
+};
+
+const std::string s30(30, ' ');
+const std::string x48(48, 'x'), x49(49, 'x'), x60 = std::string(49, 'x') + "yyyyyyyyyyy";
+const auto none = std::nullopt;
+
+const Case cases[] = {
+    {"blank_form", blank_form(), "EZ/TR" + std::string(25, ' '), s30, s30, s30, Operation::ez},
+    {"ez_order", "***\r\nEZ\r\ndata.txt\r\napple\r\n", "EZ", "data.txt", "apple", none,
+     Operation::ez},
+    {"tr_order", "*\r\n**\r\nTR\r\ndata.txt\r\napple\r\npear\r\n***\r\n", "TR", "data.txt", "apple",
+     "pear", Operation::tr},
+    {"no_header", "TR\nf\nk\nk2\n", "TR", "f", "k", "k2", Operation::tr},
+    {"lower_case_ez", "ez\nf\nk\n", "ez", "f", "k", none, Operation::none},
+    {"mixed_case_tr", "Tr\nf\nk\nk2\n", "Tr", "f", "k", "k2", Operation::none},
+    {"translate", "TRANSLATE\nf\nk\nk2\n", "TRANSLATE", "f", "k", "k2", Operation::tr},
+    {"ez_with_suffix", "EZX\nf\nk\n", "EZX", "f", "k", none, Operation::ez},
+    {"one_letter", "T\nf\nk\n", "T", "f", "k", none, Operation::none},
+    {"empty_operation_line", "*\n\nf\nk\n", "", "f", "k", none, Operation::none},
+    {"spaces_kept", "EZ\n  a b \n\tk\n", "EZ", "  a b ", "\tk", none, Operation::ez},
+    {"filename_48", "EZ\n" + x48 + "\nk\n", "EZ", x48, "k", none, Operation::ez},
+    {"filename_49_leaves_its_newline", "EZ\n" + x49 + "\nk\n", "EZ", x49, "", "k", Operation::ez},
+    {"filename_60_split", "TR\n" + x60 + "\nk\nk2\n", "TR", x49, "yyyyyyyyyyy", "k", Operation::tr},
+    {"header_of_49_asterisks", std::string(49, '*') + "\nEZ\nf\nk\n", "", "EZ", "f", "k",
+     Operation::none},
+    {"header_of_60_asterisks", std::string(60, '*') + "\nEZ\nf\nk\n", "EZ", "f", "k", none,
+     Operation::ez},
+    {"lone_asterisk_filename", "EZ\n*\nk\n", "EZ", "*", "k", none, Operation::ez},
+    {"lf_only", "**\nTR\nf\nk\nk2\n", "TR", "f", "k", "k2", Operation::tr},
+    {"cr_only_is_one_line", "EZ\rdata.txt\rapple\r", "EZdata.txtapple", none, none, none,
+     Operation::ez},
+    {"cr_inside_line", "T\rR\nf\rg\nk\n", "TR", "fg", "k", none, Operation::tr},
+    {"ctrl_z_after_keyword", "EZ\nf\nk\n\x1akk\n", "EZ", "f", "k", none, Operation::ez},
+    {"ctrl_z_before_keyword", "EZ\nf\n\x1ak\nmore\n", "EZ", "f", none, none, Operation::ez},
+    {"ctrl_z_mid_line", "EZ\nfi\x1ale\nk\n", "EZ", "fi", none, none, Operation::ez},
+    {"nul_inside_value", std::string("EZ\nda\0ta\nk\n", 11), "EZ", "da", "k", none, Operation::ez},
+    {"nul_starts_operation", std::string("\0EZ\nf\nk\n", 8), "", "f", "k", none, Operation::none},
+    {"last_line_without_end", "EZ\nf\nk", "EZ", "f", "k", none, Operation::ez},
+    {"only_headers", "***\n**\n", none, none, none, none, Operation::none},
+    {"empty_file", "", none, none, none, none, Operation::none},
+    {"ends_after_operation", "TR\n", "TR", none, none, none, Operation::tr},
+};
+
+class ReaderTable : public testing::TestWithParam<Case> {};
+
+TEST_P(ReaderTable, ReadsTheValuesTheRunnerUses) {
+    const Case &c = GetParam();
+    Order got = read_order(c.form);
+    EXPECT_EQ(got.cmd, c.cmd);
+    EXPECT_EQ(got.filename, c.filename);
+    EXPECT_EQ(got.keyword, c.keyword);
+    EXPECT_EQ(got.keyword2, c.keyword2);
+    EXPECT_EQ(got.op, c.op);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ReaderTable, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+
+TEST(Template, EightLinesOfThirtyCharacters) {
+    ASSERT_EQ(orderform::template_size, 8);
+    for (const char *line : orderform::template_lines)
+        EXPECT_EQ(std::strlen(line), 30u) << '"' << line << '"';
+    EXPECT_EQ(blank_form().size(), 256u);
+    EXPECT_EQ(orderform::template_lines[1][0], '*');
+}
+
+TEST(Placenl, FindsTheFirstNewlineAnywhereInTheBuffer) {
+    Buffer buf = {};
+    std::memcpy(buf, "abcde\nfg\n", 9);
+    EXPECT_EQ(orderform::placenl(buf), 5);
+
+    Buffer behind = {};
+    std::memcpy(behind, "ab\0cd\n", 6);
+    EXPECT_EQ(orderform::placenl(behind), 5);
+
+    Buffer full;
+    std::memset(full, 'x', sizeof full);
+    EXPECT_EQ(orderform::placenl(full), 257);
+    full[256] = '\n';
+    EXPECT_EQ(orderform::placenl(full), 256);
+}
+
+TEST(FieldRead, AtTheEndLeavesTheBufferAsItWas) {
+    std::FILE *fp = std::tmpfile();
+    orderform::Reader reader(fp);
+    Buffer buf = {};
+    std::strcpy(buf, "kept");
+    EXPECT_FALSE(orderform::field_read(reader, buf));
+    EXPECT_STREQ(buf, "kept");
+    std::fclose(fp);
+}
+
+TEST(Reader, NothingIsReadAfterTheFirstCtrlZ) {
+    std::FILE *fp = std::tmpfile();
+    std::fputs("a\x1a\x1a"
+               "b\n",
+               fp);
+    std::rewind(fp);
+    orderform::Reader reader(fp);
+    EXPECT_EQ(reader.get(), 'a');
+    EXPECT_EQ(reader.get(), EOF);
+    EXPECT_EQ(reader.get(), EOF);
+    std::fclose(fp);
+}
+
+} // namespace
