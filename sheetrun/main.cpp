@@ -1,2 +1,96 @@
-// Placeholder until the program lands.
-int main() { return 1; }
+// sheetrun: reads the order form, odrform.txt, and runs the chain of tools for
+// it, showing each tool's command line and pausing before it; then deletes the
+// form and temp.txt and lists the text files that are left.
+#include "interpreter.h"
+#include "orderform.h"
+
+#include <cstdio>
+#include <string>
+
+using orderform::Operation;
+
+namespace {
+
+void run(const char *line) {
+    interpreter::Outcome outcome = interpreter::run(line);
+    if (!outcome.started)
+        std::fprintf(stderr, "%s\n",
+                     interpreter::not_run_message("sheetrun", outcome, line).c_str());
+}
+
+void complain(const std::string &why) {
+    std::fprintf(stderr, "sheetrun: %s: %s\n", orderform::form_name, why.c_str());
+}
+
+// The user sees each tool's command line and can look at it before it runs.
+void echo_pause_run(const char *line) {
+    std::printf("%s\n", line);
+    run("pause");
+    run(line);
+}
+
+} // namespace
+
+int main() {
+    interpreter::setup_stdout();
+    orderform::Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
+
+    // 1. and 2. Sweep away what an earlier run left.
+    run("cleanup 30");
+    std::printf("Before files sweeped.\n");
+
+    // 3. The form stays open until the program ends, while it is deleted too.
+    std::string why;
+    std::FILE *odrformfp = orderform::open_for_reading(why);
+    if (odrformfp == nullptr) {
+        complain(why);
+        return 1;
+    }
+    orderform::Reader form(odrformfp);
+
+    // 4. and 5. The order. A line missing from the form is not an empty value:
+    // the steps that need it are left out.
+    const char *missing = nullptr;
+    if (!orderform::header_skip(form, buf, cmd))
+        missing = "no operation line";
+    else if (!orderform::field_read(form, filename))
+        missing = "no file name line";
+    else if (!orderform::field_read(form, keyword))
+        missing = "no keyword line";
+    Operation operation = orderform::operation(cmd);
+
+    // 6. ref. A value holds at most 49 characters, which the precisions
+    // below restate for the compiler: every line fits in buf.
+    if (missing != nullptr) {
+        complain(missing);
+    } else {
+        std::snprintf(buf, sizeof buf, "ref %.49s %.49s", filename, keyword);
+        echo_pause_run(buf);
+    }
+
+    // 7. ez, for an EZ order.
+    if (operation == Operation::ez && missing == nullptr) {
+        std::snprintf(buf, sizeof buf, "ez temp.txt %.49s", keyword);
+        echo_pause_run(buf);
+    }
+
+    // 8. tr, for a TR order; only now is the second keyword read.
+    if (operation == Operation::tr && missing == nullptr) {
+        if (!orderform::field_read(form, keyword2)) {
+            complain("no second keyword line");
+        } else {
+            std::snprintf(buf, sizeof buf, "tr temp.txt %.49s %.49s", keyword, keyword2);
+            echo_pause_run(buf);
+        }
+    }
+
+    // 9. to 13. Clean up and show what is left.
+    run("del odrform.txt");
+    std::printf("Process Finished.\n");
+    run("del temp.txt");
+    run("dir *.txt | more");
+    run("pause\n");
+
+    // 14. The exit status is 1 after every run: callers rely on it.
+    return 1;
+}
