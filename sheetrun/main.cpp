@@ -2,6 +2,7 @@
 // it, showing each tool's command line and pausing before it; then deletes the
 // form and temp.txt and lists the text files that are left.
 #include "interpreter.h"
+#include "lines.h"
 #include "orderform.h"
 
 #include <cstdio>
@@ -59,18 +60,17 @@ int main() {
         missing = "no keyword line";
     Operation operation = orderform::operation(cmd);
 
-    // 6. ref. A value holds at most 49 characters, which the precisions
-    // below restate for the compiler: every line fits in buf.
+    // 6. ref.
     if (missing != nullptr) {
         complain(missing);
     } else {
-        std::snprintf(buf, sizeof buf, "ref %.49s %.49s", filename, keyword);
+        sheetrun::ref_line(buf, filename, keyword);
         echo_pause_run(buf);
     }
 
     // 7. ez, for an EZ order.
     if (operation == Operation::ez && missing == nullptr) {
-        std::snprintf(buf, sizeof buf, "ez temp.txt %.49s", keyword);
+        sheetrun::ez_line(buf, keyword);
         echo_pause_run(buf);
     }
 
@@ -79,7 +79,7 @@ int main() {
         if (!orderform::field_read(form, keyword2)) {
             complain("no second keyword line");
         } else {
-            std::snprintf(buf, sizeof buf, "tr temp.txt %.49s %.49s", keyword, keyword2);
+            sheetrun::tr_line(buf, keyword, keyword2);
             echo_pause_run(buf);
         }
     }
