@@ -1,8 +1,242 @@
-// Placeholder until the built-in interpreter lands.
+// The built-in DOS-compatible interpreter: `pause`, `del` and `dir` of its own,
+// anything else an outside program whose whole tail is its arguments. No
+// character is an operator and no shell is involved, so a value inserted into
+// a command line can never start a second command or redirect into a file.
+#include "cmdtail.h"
+#include "dosdir.h"
+#include "keys.h"
 #include "posix.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace interpreter {
 
-Outcome run_builtin(const std::string &) { return {false, "no built-in interpreter yet"}; }
+namespace {
+
+bool same_word(const std::string &word, const char *command) {
+    std::string::size_type i = 0;
+    for (; i < word.size() && command[i] != '\0'; ++i) {
+        char c = word[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != command[i])
+            return false;
+    }
+    return i == word.size() && command[i] == '\0';
+}
+
+// The interpreter's own messages, as a DOS user knows them.
+void say(const std::string &message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+// --- pause -------------------------------------------------------------
+
+// The terminal's mode from before the pause, for the signal handler.
+termios saved_mode;
+
+const int fatal_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+struct sigaction previous[sizeof fatal_signals / sizeof fatal_signals[0]];
+
+// The terminal gets its mode back, then the signal does what it would have
+// done (SA_RESETHAND put back the default; it is delivered on return).
+extern "C" void restore_and_die(int sig) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    raise(sig);
+}
+
+void guard_terminal() {
+    struct sigaction guard = {};
+    guard.sa_handler = restore_and_die;
+    guard.sa_flags = SA_RESETHAND;
+    sigemptyset(&guard.sa_mask);
+    for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
+        sigaction(fatal_signals[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler != SIG_IGN) // an ignored signal stays ignored
+            sigaction(fatal_signals[i], &guard, nullptr);
+    }
+}
+
+void unguard_terminal() {
+    for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i)
+        sigaction(fatal_signals[i], &previous[i], nullptr);
+}
+
+void pause() {
+    const char *prompt = "Press any key to continue . . .";
+    if (isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
+        // One key, unechoed and without Enter; Ctrl-C still raises SIGINT.
+        termios key_mode = saved_mode;
+        key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        key_mode.c_cc[VMIN] = 1;
+        key_mode.c_cc[VTIME] = 0;
+        guard_terminal();
+        tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
+        std::fputs(prompt, stdout);
+        std::fflush(stdout);
+        read_key(STDIN_FILENO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+        unguard_terminal();
+    } else {
+        // A file or pipe gives one byte; at its end there is nothing to wait for.
+        std::fputs(prompt, stdout);
+        std::fflush(stdout);
+        unsigned char byte;
+        while (read(STDIN_FILENO, &byte, 1) == -1 && errno == EINTR) {
+        }
+    }
+    std::fputs("\n", stdout);
+}
+
+// --- del ---------------------------------------------------------------
+
+void del(const std::vector<std::string> &words) {
+    if (words.empty())
+        return say("Required parameter missing");
+    if (words.size() > 1)
+        return say("Too many parameters - " + words[1]);
+    const char *name = words[0].c_str();
+    struct stat st;
+    if (lstat(name, &st) != 0)
+        return say(errno == EACCES ? "Access denied" : "File not found");
+    // No write bit is DOS's read-only attribute; it holds for root as well.
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0))
+        return say("Access denied");
+    if (unlink(name) != 0)
+        return say(errno == ENOENT ? "File not found" : "Access denied");
+}
+
+// --- dir ---------------------------------------------------------------
+
+bool matching_files(const std::string &pattern, std::vector<DirEntry> &entries) {
+    DIR *dir = opendir(".");
+    if (dir == nullptr)
+        return false;
+    while (const dirent *found = readdir(dir)) {
+        std::string name = found->d_name;
+        struct stat st;
+        // Dot files are hidden files here, and dir leaves those out.
+        if (name[0] == '.' || !dos_match(pattern, name) || stat(name.c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        std::tm when = {};
+        localtime_r(&st.st_mtime, &when);
+        entries.push_back({name, static_cast<std::uintmax_t>(st.st_size), when.tm_year + 1900,
+                           when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min});
+    }
+    closedir(dir);
+    return true;
+}
+
+void write_all(int fd, const std::string &text) {
+    std::string::size_type done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n == -1 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // the reader has gone: the rest is not wanted
+        done += static_cast<std::string::size_type>(n);
+    }
+}
+
+// Through the system's `more`; when there is none, straight through.
+void page(const std::string &text) {
+    int fds[2];
+    pid_t pid;
+    if (pipe(fds) != 0) {
+        std::fputs(text.c_str(), stdout);
+        return;
+    }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    if (spawn("more", {"more"}, true, fds[0], pid) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        std::fputs(text.c_str(), stdout);
+        return;
+    }
+    close(fds[0]);
+    // Quitting `more` early must not end the run with SIGPIPE.
+    struct sigaction ignore = {}, before;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &before);
+    write_all(fds[1], text);
+    close(fds[1]);
+    sigaction(SIGPIPE, &before, nullptr);
+    wait_for(pid);
+}
+
+void dir(const std::string &tail) {
+    // `| more` is the one thing that may follow; anything else behind a bar
+    // would be a pipe into a program, which this interpreter does not do.
+    std::string::size_type bar = tail.find('|');
+    bool paged = false;
+    if (bar != std::string::npos) {
+        std::vector<std::string> behind = split_tail(tail.substr(bar + 1));
+        if (behind.size() != 1 || !same_word(behind[0], "more"))
+            return say("Bad command or file name");
+        paged = true;
+    }
+    std::vector<std::string> words = split_tail(tail.substr(0, bar));
+    if (words.size() > 1)
+        return say("Too many parameters - " + words[1]);
+
+    std::vector<DirEntry> entries;
+    if (!matching_files(words.empty() ? "*.*" : words[0], entries) || entries.empty())
+        return say("File not found");
+    struct statvfs fs = {};
+    statvfs(".", &fs);
+    std::error_code ignored;
+    std::string listing = dir_listing(std::filesystem::current_path(ignored).string(), entries,
+                                      static_cast<std::uintmax_t>(fs.f_bavail) * fs.f_frsize);
+
+    if (paged && isatty(STDOUT_FILENO) == 1)
+        page(listing);
+    else
+        std::fputs(listing.c_str(), stdout);
+}
+
+// --- outside programs --------------------------------------------------
+
+void outside(const std::string &name, const std::string &tail) {
+    std::vector<std::string> args = split_tail(tail);
+    args.insert(args.begin(), name);
+    pid_t pid;
+    if (spawn(name, args, true, -1, pid) != 0)
+        return say("Bad command or file name");
+    wait_for(pid);
+}
+
+} // namespace
+
+Outcome run_builtin(const std::string &line) {
+    // The interpreter itself is always there: whatever a command does, the
+    // call counts as started.
+    Command command = parse_line(line);
+    if (command.name.empty())
+        return {}; // a blank line does nothing
+    if (same_word(command.name, "pause"))
+        pause();
+    else if (same_word(command.name, "del"))
+        del(split_tail(command.tail));
+    else if (same_word(command.name, "dir"))
+        dir(command.tail);
+    else
+        outside(command.name, command.tail);
+    std::fflush(stdout);
+    return {};
+}
 
 } // namespace interpreter

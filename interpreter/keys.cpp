@@ -1,0 +1,59 @@
+#include "keys.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace interpreter {
+
+namespace {
+
+bool read_byte(int fd, unsigned char &byte) {
+    ssize_t n;
+    while ((n = read(fd, &byte, 1)) == -1 && errno == EINTR) {
+    }
+    return n == 1;
+}
+
+// Only bytes that are already there belong to the key: a terminal sends a
+// key's bytes in one go, and a lone Escape must not wait for more.
+bool next_byte(int fd, unsigned char &byte) {
+    pollfd waiting{fd, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&waiting, 1, 0)) == -1 && errno == EINTR) {
+    }
+    return ready == 1 && (waiting.revents & POLLIN) != 0 && read_byte(fd, byte);
+}
+
+} // namespace
+
+std::string read_key(int fd) {
+    unsigned char byte;
+    if (!read_byte(fd, byte))
+        return "";
+    std::string key(1, static_cast<char>(byte));
+
+    if (byte == 0x1b) {
+        if (!next_byte(fd, byte))
+            return key;
+        key += static_cast<char>(byte);
+        if (byte == 'O' && next_byte(fd, byte)) {
+            key += static_cast<char>(byte);
+        } else if (byte == '[') {
+            // Parameters and intermediates, then one final byte.
+            while (key.size() < 32 && next_byte(fd, byte)) {
+                key += static_cast<char>(byte);
+                if (byte >= 0x40 && byte <= 0x7e)
+                    break;
+            }
+        }
+        return key;
+    }
+
+    int more = byte >= 0xf8 ? 0 : byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;
+    while (more-- > 0 && next_byte(fd, byte))
+        key += static_cast<char>(byte);
+    return key;
+}
+
+} // namespace interpreter

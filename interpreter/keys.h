@@ -1,0 +1,14 @@
+// Reading one key press for `pause`.
+#pragma once
+
+#include <string>
+
+namespace interpreter {
+
+// Waits for a byte on `fd` and returns the key it starts: a key that sends
+// several bytes at once (an arrow or function key's escape sequence, Alt with a
+// key, a UTF-8 character) is taken whole, so that one press ends one pause.
+// Empty at end of input.
+std::string read_key(int fd);
+
+} // namespace interpreter
