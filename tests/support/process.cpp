@@ -1,17 +1,11 @@
+// The parts of the test support that are the same on every platform.
 #include "process.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,62 +27,7 @@ void write_file(const std::string &path, const std::string &bytes) {
         throw std::runtime_error("cannot write " + path);
 }
 
-static std::string make_temp_dir() {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/formchain-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    return pattern;
-}
-
-Result run(const Command &command) {
-    // Standard streams go through files outside the scratch directory, so the
-    // programs' own listings never see them and nothing can deadlock on a pipe.
-    std::string io = make_temp_dir();
-    write_file(io + "/in", command.input);
-
-    pid_t pid = fork();
-    if (pid == -1)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        int in = open((io + "/in").c_str(), O_RDONLY);
-        int out = open((io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open((io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0)
-            _exit(125);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0)
-            _exit(126);
-        for (const auto &[name, value] : command.env) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::vector<char *> argv{const_cast<char *>(command.program.c_str())};
-        for (const std::string &arg : command.args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        signal(SIGALRM, SIG_DFL);
-        alarm(command.timeout_seconds);
-        execv(command.program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status;
-    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-    }
-    Result result;
-    if (WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
-    result.out = read_file(io + "/out");
-    result.err = read_file(io + "/err");
-    fs::remove_all(io);
-    return result;
-}
+std::string make_temp_dir(); // in each platform's file
 
 Scratch::Scratch() : dir_(make_temp_dir()) {}
 

@@ -1,0 +1,32 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads
+# flavour):
+#   cmake -S . -B build-windows -G Ninja \
+#         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The tests run under Wine, in a prefix of the build tree's own.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(triple x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
+set(CMAKE_RC_COMPILER ${triple}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The C++ runtime, libgcc and winpthread linked in, so that each .exe runs on
+# its own, with no DLLs beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# A fresh 64-bit prefix in the build tree keeps the user's own Wine set-up out
+# of the tests; no debug chatter on standard error; no Mono or Gecko, which
+# console programs never need.
+find_program(FORMCHAIN_WINE NAMES wine wine64)
+if(FORMCHAIN_WINE AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win64 WINEDEBUG=-all
+        "WINEDLLOVERRIDES=mscoree,mshtml=" ${FORMCHAIN_WINE})
+endif()

@@ -1,0 +1,141 @@
+// Running programs on Windows (and under Wine): CreateProcess, standard
+// streams through files, the environment handed over as a block of its own.
+#include "process.h"
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <windows.h>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+std::string make_temp_dir() {
+    char base[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof base, base);
+    if (length == 0 || length > MAX_PATH)
+        throw std::runtime_error("GetTempPath failed");
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        std::string dir = std::string(base) + "formchain-" + std::to_string(GetCurrentProcessId()) +
+                          "-" + std::to_string(GetTickCount() + attempt);
+        if (CreateDirectoryA(dir.c_str(), nullptr))
+            return dir;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    throw std::runtime_error("cannot create a scratch directory in " + std::string(base));
+}
+
+// The quoting that the C runtime's argument splitting undoes: quotes around
+// an argument with blanks, a backslash before each quote, and the backslashes
+// in front of a quote doubled.
+static std::string quoted(const std::string &arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos)
+        return arg;
+    std::string q = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        q += c;
+    }
+    q.append(2 * backslashes, '\\');
+    return q + "\"";
+}
+
+// Windows compares the names of environment variables without regard to case.
+struct NoCase {
+    bool operator()(const std::string &a, const std::string &b) const {
+        return _stricmp(a.c_str(), b.c_str()) < 0;
+    }
+};
+
+static std::string environment_block(const Command &command) {
+    std::map<std::string, std::string, NoCase> vars;
+    char *strings = GetEnvironmentStringsA();
+    for (const char *entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
+        const char *eq = std::strchr(entry + 1, '='); // "=C:=C:\..." entries start with '='
+        if (eq != nullptr)
+            vars[std::string(entry, eq)] = eq + 1;
+    }
+    FreeEnvironmentStringsA(strings);
+    for (const auto &[name, value] : command.env) {
+        if (value)
+            vars[name] = *value;
+        else
+            vars.erase(name);
+    }
+    std::string block;
+    for (const auto &[name, value] : vars)
+        block += name + "=" + value + '\0';
+    return block + '\0';
+}
+
+static HANDLE inheritable(const std::string &path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + path);
+    return h;
+}
+
+Result run(const Command &command) {
+    // Standard streams go through files outside the scratch directory, so the
+    // programs' own listings never see them and nothing can deadlock on a pipe.
+    std::string io = make_temp_dir();
+    write_file(io + "\\in", command.input);
+    HANDLE in = inheritable(io + "\\in", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out = inheritable(io + "\\out", GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = inheritable(io + "\\err", GENERIC_WRITE, CREATE_ALWAYS);
+
+    std::string line = "\"" + command.program + "\"";
+    for (const std::string &arg : command.args)
+        line += " " + quoted(arg);
+    std::string env = environment_block(command);
+
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in;
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    BOOL started =
+        CreateProcessA(command.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, env.data(),
+                       command.cwd.empty() ? nullptr : command.cwd.c_str(), &si, &pi);
+    DWORD start_error = GetLastError();
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) {
+        fs::remove_all(io);
+        throw std::runtime_error("cannot start " + command.program + ": error " +
+                                 std::to_string(start_error));
+    }
+
+    Result result;
+    if (WaitForSingleObject(pi.hProcess, command.timeout_seconds * 1000) == WAIT_TIMEOUT) {
+        TerminateProcess(pi.hProcess, 137);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        result.signal = 9; // as if killed, so that no status can pass for a normal end
+    } else {
+        DWORD status = 0;
+        GetExitCodeProcess(pi.hProcess, &status);
+        result.status = static_cast<int>(status);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    result.out = read_file(io + "\\out");
+    result.err = read_file(io + "\\err");
+    fs::remove_all(io);
+    return result;
+}
+
+} // namespace testsupport
