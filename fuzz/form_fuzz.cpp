@@ -3,7 +3,8 @@
 // form may never do: a value longer than 49 characters, or a tool line that is
 // longer than 111 characters, holds a newline or carriage return, was cut
 // short, or starts with anything but its command word. The values are also
-// compared with a plain model of the reading rules.
+// compared with the plain model of the reading rules that the tests share.
+#include "form_model.h"
 #include "orderform.h"
 #include "sheetrun/lines.h"
 
@@ -27,40 +28,10 @@ void require(bool ok, const char *what) {
     }
 }
 
-// The reading rules at their plainest: the bytes before the first Ctrl-Z
-// with every carriage return gone, taken in pieces of at most 49 characters
-// that end after a newline; a value is its piece up to a newline or a NUL.
-class Model {
-  public:
-    Model(const uint8_t *data, size_t size) {
-        for (size_t i = 0; i < size && data[i] != 26; i++)
-            if (data[i] != '\r')
-                text_ += static_cast<char>(data[i]);
-    }
-    std::optional<std::string> piece() {
-        if (at_ == text_.size())
-            return std::nullopt;
-        size_t end = at_;
-        while (end < text_.size() && end - at_ < 49)
-            if (text_[end++] == '\n')
-                break;
-        std::string p = text_.substr(at_, end - at_);
-        at_ = end;
-        return p;
-    }
-    static std::string value(const std::string &piece) {
-        return piece.substr(0, piece.find_first_of(std::string("\n\0", 2)));
-    }
-
-  private:
-    std::string text_;
-    size_t at_ = 0;
-};
-
 void check_value(const Buffer &buf, const std::optional<std::string> &piece) {
     require(piece.has_value(), "a line read where the model has none");
     require(std::strlen(buf) <= 49, "a value longer than 49 characters");
-    require(Model::value(*piece) == buf, "a value that differs from the model's");
+    require(formmodel::value(*piece) == buf, "a value that differs from the model's");
 }
 
 void check_line(const Buffer &line, const char *word, size_t values_length) {
@@ -79,26 +50,26 @@ void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
     std::FILE *fp = fmemopen(bytes.data(), bytes.size(), "rb");
     require(fp != nullptr, "fmemopen");
     orderform::Reader form(fp);
-    Model model(data, size);
+    formmodel::Pieces model(std::string_view(reinterpret_cast<const char *>(data), size));
     Buffer buf, cmd, filename, keyword, keyword2;
     for (Buffer *b : {&buf, &cmd, &filename, &keyword, &keyword2})
         std::memset(*b, stale, sizeof *b);
 
     std::optional<std::string> piece;
-    while ((piece = model.piece()) && (*piece)[0] == '*') {
+    while ((piece = model.next()) && (*piece)[0] == '*') {
     }
     bool found = orderform::header_skip(form, buf, cmd);
     require(found == piece.has_value(), "header skip disagrees with the model");
     if (found) {
         check_value(cmd, piece);
         found = orderform::field_read(form, filename);
-        piece = model.piece();
+        piece = model.next();
         require(found == piece.has_value(), "file name read disagrees with the model");
     }
     if (found) {
         check_value(filename, piece);
         found = orderform::field_read(form, keyword);
-        piece = model.piece();
+        piece = model.next();
         require(found == piece.has_value(), "keyword read disagrees with the model");
     }
     if (found) {
@@ -116,7 +87,7 @@ void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
             check_line(buf, "ez temp.txt ", std::strlen(keyword));
         }
         if (op == Operation::tr) {
-            piece = model.piece();
+            piece = model.next();
             found = orderform::field_read(form, keyword2);
             require(found == piece.has_value(), "second keyword read disagrees with the model");
             if (found) {
