@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 using testsupport::Result;
 using testsupport::Scratch;
@@ -54,19 +57,19 @@ Recorded argrun_recorded(const Scratch &dir, const Lines &args) {
     return rec;
 }
 
+std::string without_newline(std::string line) {
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return line;
+}
+
 // What the recorder shows for a line that ran.
 std::string shown(const std::string &line) {
-    std::string s = line;
-    if (!s.empty() && s.back() == '\n')
-        s.pop_back();
-    return "> " + s + "\n";
+    return "> " + without_newline(line) + "\n";
 }
 
 std::string not_run(const std::string &line) {
-    std::string s = line;
-    if (!s.empty() && s.back() == '\n')
-        s.pop_back();
-    return "argrun: not run: longer than 123 characters: " + s + "\n";
+    return "argrun: not run: longer than 123 characters: " + without_newline(line) + "\n";
 }
 
 struct Case {
@@ -129,7 +132,7 @@ const Case cases[] = {
         {"ref data.txt apple", "ez temp.txt apple"}),
     ran("tr_ignores_fifth_argument", {"TR", "data.txt", "apple", "pear", "plum"},
         {"ref data.txt apple", "tr temp.txt apple pear\n"}),
-    ran("spaces_kept_quotes_gone", {"TR", "my data.txt", " two words", "a\tb "},
+    ran("arguments_holding_spaces", {"TR", "my data.txt", " two words", "a\tb "},
         {"ref my data.txt  two words", "tr temp.txt  two words a\tb \n"}),
     ran("ref_line_of_123", {"EZ", "data.txt", k110},
         {"ref data.txt " + k110, "ez temp.txt " + k110}),
@@ -233,5 +236,82 @@ TEST(argrun, InterpreterThatCannotStart) {
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(dir.list(), Lines{});
 }
+
+// The whole chain on the built-in interpreter and the stand-in tools, with a
+// temp.txt from an interrupted run 25 minutes ago: "cleanup 20" sweeps it
+// (cleanup 30 would not). Both pauses pass on at the end of standard input.
+struct ChainCase {
+    const char *name;
+    Lines args;
+    std::string tools_out; // what ref and ez or tr print
+    Lines left;            // the files afterwards
+    std::string result;    // result.txt, when tr wrote one
+};
+
+const std::string notes_txt = "apple pie\npear tart\nan apple a day\n";
+
+const ChainCase chain_cases[] = {
+    {"tr",
+     {"TR", "notes.txt", "apple", "plum"},
+     "ref: 2 line(s) written to temp.txt\ntr: 2 line(s) written to result.txt\n",
+     {"notes.txt", "result.txt"},
+     "plum pie\nan plum a day\n"},
+    {"ez",
+     {"ez", "notes.txt", "apple"},
+     "ref: 2 line(s) written to temp.txt\n[apple] pie\nan [apple] a day\n",
+     {"notes.txt"},
+     ""},
+};
+
+class ArgrunChain : public testing::TestWithParam<ChainCase> {};
+
+TEST_P(ArgrunChain, RunsTheToolsAndListsWhatIsLeft) {
+    const ChainCase &c = GetParam();
+    Scratch dir;
+    dir.write("notes.txt", notes_txt);
+    dir.write("temp.txt", "left by an interrupted run\n");
+    std::filesystem::last_write_time(dir.file("temp.txt"),
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::minutes(25));
+    const char *path = std::getenv("PATH");
+    Result r = testsupport::run(
+        {ARGRUN_EXE,
+         c.args,
+         dir.path(),
+         "",
+         {{"COMSPEC", std::nullopt}, {"PATH", std::string(TOOLS_DIR) + ":" + (path ? path : "")}},
+         20});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+
+    const std::string head = "cleanup: removed stale temp.txt\n"
+                             "Before files sweeped.\n"
+                             "Press any key to continue . . .\n" +
+                             c.tools_out + "Process Finished.\n\n Directory of " + dir.path() +
+                             "\n\n";
+    ASSERT_EQ(r.out.substr(0, head.size()), head);
+    std::string listing = r.out.substr(head.size());
+    // Sizes are ours; dates, times and free space are the machine's.
+    std::string pattern;
+    size_t bytes = 0;
+    for (const std::string &name : c.left) {
+        size_t size = dir.read(name).size();
+        bytes += size;
+        pattern += std::regex_replace(name, std::regex("\\."), "\\.") + " +" +
+                   std::to_string(size) + " +[0-9-]+ +[0-9:]+\n";
+    }
+    pattern += " +" + std::to_string(c.left.size()) + " file\\(s\\) +" + std::to_string(bytes) +
+               " bytes\n +[0-9,]+ bytes free\nPress any key to continue \\. \\. \\.\n";
+    EXPECT_TRUE(std::regex_match(listing, std::regex(pattern))) << listing;
+
+    EXPECT_EQ(dir.list(), c.left);
+    EXPECT_EQ(dir.read("notes.txt"), notes_txt);
+    if (!c.result.empty()) {
+        EXPECT_EQ(dir.read("result.txt"), c.result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(argrun, ArgrunChain, testing::ValuesIn(chain_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
