@@ -1,0 +1,271 @@
+#!/usr/bin/env bash
+# Checks what a user gets from an already built tree: `cmake --install` into a
+# scratch DESTDIR holds the three programs and their manual pages and nothing
+# else, the installed programs run from there, the manual pages lint clean and
+# their SYNOPSIS agrees with what the programs accept, and `cpack -G DEB`
+# makes a package with the same files and correct control data.
+#   tests/install-check.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: tests/install-check.sh BUILD_DIR}" && pwd)
+
+programs=(sheetnew sheetrun argrun)
+failures=0
+fail() {
+    printf 'FAIL: %s\n' "$*" >&2
+    failures=$((failures + 1))
+}
+pass() { printf 'ok: %s\n' "$*"; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The programs never take the command interpreter from PATH when COMSPEC
+# names one; an interpreter that does nothing lets a run go through without
+# any outside tool.
+noop=$(type -P true)
+
+# The file list under a root, one path a line, directories left out; a manual
+# page counts by its name without the .gz that compression adds.
+files_under() { (cd "$1" && find . ! -type d | sed 's|^\./||; s|\.gz$||' | LC_ALL=C sort); }
+
+expected_files() { # PREFIX
+    for p in "${programs[@]}"; do echo "$1/bin/$p"; done
+    for p in "${programs[@]}"; do echo "$1/share/man/man1/$p.1"; done
+}
+
+same_or_fail() { # WHAT EXPECTED ACTUAL
+    if [ "$2" = "$3" ]; then
+        pass "$1"
+    else
+        fail "$1"
+        diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") >&2 || true
+    fi
+}
+
+# --- The installed tree ------------------------------------------------------
+dest="$scratch/dest"
+prefix=/usr/local
+DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
+same_or_fail "installed tree holds exactly the three programs and three manual pages" \
+    "$(expected_files "${prefix#/}" | LC_ALL=C sort)" "$(files_under "$dest")"
+bin="$dest$prefix/bin"
+man1="$dest$prefix/share/man/man1"
+
+# The blank form, byte for byte: eight lines of 30 characters ending in CR LF.
+blank_form() {
+    local stars='******************************' blank='                              '
+    printf '%s\r\n' "$stars" '**Amber Field Quiet Tally Desk' "$stars" \
+        "EZ/TR                         " "$blank" "$blank" "$blank" "$stars"
+}
+run_in() { # DIR PROGRAM ARGS... : runs with stdout, stderr and status kept in DIR
+    local dir=$1 status=0
+    shift
+    mkdir -p "$dir"
+    (cd "$dir" && COMSPEC="$noop" "$@" >out 2>err </dev/null) || status=$?
+    echo "$status" >"$dir/status"
+}
+
+run_in "$scratch/sheetnew" "$bin/sheetnew"
+if cmp -s <(blank_form) "$scratch/sheetnew/odrform.txt" &&
+    [ "$(stat -c %s "$scratch/sheetnew/odrform.txt")" = 256 ] &&
+    [ "$(cat "$scratch/sheetnew/status")" = 1 ] &&
+    [ ! -s "$scratch/sheetnew/out" ] && [ ! -s "$scratch/sheetnew/err" ]; then
+    pass "installed sheetnew writes the 256-byte blank form, prints nothing, exit status 1"
+else
+    fail "installed sheetnew: status $(cat "$scratch/sheetnew/status"), form:"
+    od -c "$scratch/sheetnew/odrform.txt" >&2 || true
+fi
+
+banner() {
+    local row='**********************************'
+    printf '%s\n' "$row" '** Order Form for Command Line. **' '** Please tune next sample. ******' \
+        "$row" 'Usage : argrun EZ filename.txt keyword ' '' \
+        'Usage : argrun TR filename.txt keyword1 kewword2 ' "$row" \
+        '** Please write correctly.  ******' "$row"
+}
+run_in "$scratch/argrun" "$bin/argrun"
+if cmp -s <(banner) "$scratch/argrun/out" && [ "$(cat "$scratch/argrun/status")" = 1 ] &&
+    [ ! -s "$scratch/argrun/err" ] &&
+    [ -z "$(find "$scratch/argrun" -mindepth 1 ! -name out ! -name err ! -name status)" ]; then
+    pass "installed argrun without arguments prints its usage banner, exit status 1"
+else
+    fail "installed argrun without arguments: status $(cat "$scratch/argrun/status"), output:"
+    diff <(banner) "$scratch/argrun/out" >&2 || true
+fi
+
+# --- The manual pages --------------------------------------------------------
+pages="$scratch/man/man1"
+mkdir -p "$pages"
+for p in "${programs[@]}"; do
+    if [ -f "$man1/$p.1.gz" ]; then gzip -dc "$man1/$p.1.gz" >"$pages/$p.1"; else cp "$man1/$p.1" "$pages/"; fi
+done
+
+# mandoc at its strictest. Whether another package's page is installed on this
+# machine (a reference to more(1), say) is no fault of ours, so only that
+# message is let through, and only for pages that are not ours.
+lint_status=0
+(cd "$pages" && mandoc -T lint -W all sheetnew.1 sheetrun.1 argrun.1) >"$scratch/lint" 2>/dev/null ||
+    lint_status=$?
+own_pages=$(IFS='|' && echo "${programs[*]}")
+grep -v "STYLE: referenced manual not found: Xr " "$scratch/lint" >"$scratch/lint.left" || true
+grep -E "STYLE: referenced manual not found: Xr ($own_pages) " "$scratch/lint" \
+    >>"$scratch/lint.left" || true
+if [ "$lint_status" -le 1 ] && [ ! -s "$scratch/lint.left" ]; then
+    pass "mandoc -T lint: the manual pages are clean"
+else
+    fail "mandoc -T lint (status $lint_status):"
+    cat "$scratch/lint.left" >&2
+fi
+
+groff_clean=1
+for p in "${programs[@]}"; do
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$pages/$p.1" >/dev/null 2>"$scratch/groff.$p"
+    if [ -s "$scratch/groff.$p" ]; then
+        groff_clean=0
+        fail "man --warnings on $p.1:"
+        cat "$scratch/groff.$p" >&2
+    fi
+done
+[ "$groff_clean" = 0 ] || pass "man --warnings: the manual pages are clean"
+
+# Each SYNOPSIS form, one a line, as the page renders it.
+synopsis() {
+    mandoc -T ascii -O width=200 "$pages/$1.1" | sed "s/.\x08//g" |
+        awk '/^[A-Z]/ { in_synopsis = ($0 == "SYNOPSIS"); next }
+             in_synopsis && NF { $1 = $1; print }'
+}
+
+# sheetnew and sheetrun take no arguments, and ignore any that are given.
+for p in sheetnew sheetrun; do
+    same_or_fail "$p.1 SYNOPSIS is the bare program name" "$p" "$(synopsis "$p")"
+done
+run_in "$scratch/sheetnew-arg" "$bin/sheetnew" TR data.txt apple pear
+if cmp -s <(blank_form) "$scratch/sheetnew-arg/odrform.txt" &&
+    [ "$(cat "$scratch/sheetnew-arg/status")" = 1 ]; then
+    pass "installed sheetnew ignores its arguments"
+else
+    fail "installed sheetnew with arguments did not write the blank form"
+fi
+run_in "$scratch/sheetrun" "$bin/sheetrun"
+run_in "$scratch/sheetrun-arg" "$bin/sheetrun" odrform.txt
+if [ "$(cat "$scratch/sheetrun/out")" = "Before files sweeped." ] &&
+    [ "$(cat "$scratch/sheetrun/status")" = 1 ] &&
+    grep -q '^sheetrun: odrform.txt: ' "$scratch/sheetrun/err" &&
+    cmp -s "$scratch/sheetrun/out" "$scratch/sheetrun-arg/out" &&
+    cmp -s "$scratch/sheetrun/err" "$scratch/sheetrun-arg/err"; then
+    pass "installed sheetrun without a form stops after the sweep, arguments or not"
+else
+    fail "installed sheetrun without a form:"
+    cat "$scratch/sheetrun/out" "$scratch/sheetrun/err" >&2
+fi
+
+# argrun: the SYNOPSIS forms are the banner's usage forms (same operation,
+# same number of arguments), and the program takes exactly those: each form
+# runs the chain, and each form with its last argument left off gets the
+# banner.
+shape() { awk '{ printf "%s %s %d\n", $1, $2, NF - 1 }'; }
+same_or_fail "argrun.1 SYNOPSIS has the usage banner's forms" \
+    "$(banner | sed -n 's/^Usage : //p' | shape)" "$(synopsis argrun | shape)"
+n=0
+while read -r -a form; do
+    n=$((n + 1))
+    run_in "$scratch/argrun-form$n" "$bin/argrun" "${form[@]:1}"
+    if [ "$(cat "$scratch/argrun-form$n/out")" = $'Before files sweeped.\nProcess Finished.' ]; then
+        pass "argrun takes its SYNOPSIS form: ${form[*]}"
+    else
+        fail "argrun does not take its SYNOPSIS form: ${form[*]}"
+    fi
+    short=("${form[@]:1}")
+    unset 'short[-1]'
+    run_in "$scratch/argrun-short$n" "$bin/argrun" "${short[@]}"
+    if cmp -s <(banner) "$scratch/argrun-short$n/out"; then
+        pass "argrun gives the banner for: argrun ${short[*]}"
+    else
+        fail "argrun does not give the banner for: argrun ${short[*]}"
+    fi
+done < <(synopsis argrun)
+[ "$n" -gt 0 ] || fail "argrun.1 has no SYNOPSIS forms"
+
+# --- The Debian package ------------------------------------------------------
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB) >"$scratch/cpack.log" 2>&1 || {
+    cat "$scratch/cpack.log" >&2
+    fail "cpack -G DEB"
+}
+shopt -s nullglob
+debs=("$build"/*.deb)
+shopt -u nullglob
+if [ "${#debs[@]}" != 1 ]; then
+    fail "cpack made ${#debs[@]} packages, not one"
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+deb=${debs[0]}
+
+listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); sub(/\.gz$/, "", $6); print $6 }' |
+    LC_ALL=C sort)
+same_or_fail "package holds exactly the three programs and three manual pages" \
+    "$(expected_files usr | LC_ALL=C sort)" "$listed"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+maintainer=$(sed -n 's/^FORMCHAIN_PACKAGE_MAINTAINER:[A-Z]*=//p' "$build/CMakeCache.txt")
+same_or_fail "control: Package" formchain "$(field Package)"
+same_or_fail "control: Version" "$version" "$(field Version)"
+same_or_fail "control: Architecture" "$(dpkg --print-architecture)" "$(field Architecture)"
+same_or_fail "control: Maintainer" "$maintainer" "$(field Maintainer)"
+if [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]]; then
+    pass "control: Maintainer is a name and an address"
+else
+    fail "control: Maintainer is not 'Name <address>'"
+fi
+description=$(field Description)
+if [ "$(head -n1 <<<"$description")" = "$(sed -n 's/^CMAKE_PROJECT_DESCRIPTION:[A-Z]*=//p' "$build/CMakeCache.txt")" ] &&
+    [ "$(wc -l <<<"$description")" -gt 1 ]; then
+    pass "control: Description has the summary and an extended text"
+else
+    fail "control: Description: $description"
+fi
+
+# Depends: one entry for each package that owns a shared library the programs
+# are linked against, none for anything else; a static build has none at all.
+root="$scratch/deb"
+dpkg-deb -x "$deb" "$root"
+needed_packages=$(
+    for p in "${programs[@]}"; do
+        exe="$root/usr/bin/$p"
+        for soname in $(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+            path=$(ldd "$exe" | awk -v so="$soname" '$1 == so { print $3 }')
+            owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null ||
+                dpkg -S "/usr$path" 2>/dev/null) || {
+                echo "no package owns $soname ($path)" >&2
+                echo "?$soname"
+                continue
+            }
+            echo "${owner%%:*}"
+        done
+    done | LC_ALL=C sort -u
+)
+depends=$(field Depends | tr ',' '\n' | awk 'NF { print $1 }' | LC_ALL=C sort -u)
+same_or_fail "control: Depends names the packages of the linked libraries" \
+    "$needed_packages" "$depends"
+
+# Three tags are let through on purpose. The package holds the programs and
+# their manual pages alone, with no copyright file (the project states no
+# licence to put in one) and no changelog; and the programs are linked
+# statically by choice, so that a runner, started once for every order,
+# skips the dynamic loader.
+if lintian --fail-on error,warning \
+    --suppress-tags no-copyright-file,no-changelog,statically-linked-binary \
+    "$deb" >"$scratch/lintian" 2>&1; then
+    pass "lintian: no errors or warnings"
+else
+    fail "lintian:"
+    cat "$scratch/lintian" >&2
+fi
+
+if [ "$failures" != 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "install and package: all checks passed"
