@@ -291,17 +291,8 @@ TEST_P(ArgrunChain, RunsTheToolsAndListsWhatIsLeft) {
                              "\n\n";
     ASSERT_EQ(r.out.substr(0, head.size()), head);
     std::string listing = r.out.substr(head.size());
-    // Sizes are ours; dates, times and free space are the machine's.
-    std::string pattern;
-    size_t bytes = 0;
-    for (const std::string &name : c.left) {
-        size_t size = dir.read(name).size();
-        bytes += size;
-        pattern += std::regex_replace(name, std::regex("\\."), "\\.") + " +" +
-                   std::to_string(size) + " +[0-9-]+ +[0-9:]+\n";
-    }
-    pattern += " +" + std::to_string(c.left.size()) + " file\\(s\\) +" + std::to_string(bytes) +
-               " bytes\n +[0-9,]+ bytes free\nPress any key to continue \\. \\. \\.\n";
+    std::string pattern =
+        testsupport::listing_pattern(dir, c.left) + "Press any key to continue \\. \\. \\.\n";
     EXPECT_TRUE(std::regex_match(listing, std::regex(pattern))) << listing;
 
     EXPECT_EQ(dir.list(), c.left);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -61,6 +62,19 @@ std::vector<std::string> Scratch::list() const {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string listing_pattern(const Scratch &dir, const std::vector<std::string> &names) {
+    std::string pattern;
+    size_t bytes = 0;
+    for (const std::string &name : names) {
+        size_t size = dir.read(name).size();
+        bytes += size;
+        pattern += std::regex_replace(name, std::regex("\\."), "\\.") + " +" +
+                   std::to_string(size) + " +[0-9-]+ +[0-9:]+\n";
+    }
+    return pattern + " +" + std::to_string(names.size()) + " file\\(s\\) +" +
+           std::to_string(bytes) + " bytes\n +[0-9,]+ bytes free\n";
 }
 
 } // namespace testsupport

@@ -45,6 +45,12 @@ class Scratch {
     std::string dir_;
 };
 
+// A regular expression for what the built-in interpreter's `dir` lists for
+// `names`, files of `dir`, after its header: one line a file with its size,
+// then the count and the bytes free. Dates, times and free space are the
+// machine's, so only their shape is matched.
+std::string listing_pattern(const Scratch &dir, const std::vector<std::string> &names);
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 

@@ -1,0 +1,105 @@
+// sheetrun on the built-in interpreter and the stand-in tools: the demo's
+// order end to end, and Ctrl-C at a pause in a real terminal.
+#include "process.h"
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+
+using testsupport::Result;
+using testsupport::Scratch;
+
+namespace {
+
+const std::string stars(30, '*');
+
+// The blank form as the demo's user fills it in: a TR order on the sample text.
+std::string demo_form() {
+    return stars + "\r\n**Amber Field Quiet Tally Desk\r\n" + stars +
+           "\r\nTR\r\nsample.txt\r\napple\r\npear\r\n" + stars + "\r\n";
+}
+
+std::map<std::string, std::optional<std::string>> builtin_with_tools() {
+    const char *path = std::getenv("PATH");
+    return {{"COMSPEC", std::nullopt}, {"PATH", std::string(TOOLS_DIR) + ":" + (path ? path : "")}};
+}
+
+TEST(SheetrunChain, TheDemoOrderGivesItsResultAndListing) {
+    Scratch dir;
+    const std::string sample = testsupport::read_file(EXAMPLES_DIR "/sample.txt");
+    dir.write("sample.txt", sample);
+    dir.write("odrform.txt", demo_form());
+
+    Result r = testsupport::run({SHEETRUN_EXE, {}, dir.path(), "", builtin_with_tools(), 20});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const std::string head = "Before files sweeped.\n"
+                             "ref sample.txt apple\n"
+                             "Press any key to continue . . .\n"
+                             "ref: 3 line(s) written to temp.txt\n"
+                             "tr temp.txt apple pear\n"
+                             "Press any key to continue . . .\n"
+                             "tr: 3 line(s) written to result.txt\n"
+                             "Process Finished.\n"
+                             "\n Directory of " +
+                             dir.path() + "\n\n";
+    ASSERT_EQ(r.out.substr(0, head.size()), head);
+    std::string pattern = testsupport::listing_pattern(dir, {"result.txt", "sample.txt"}) +
+                          "Press any key to continue \\. \\. \\.\n";
+    std::string listing = r.out.substr(head.size());
+    EXPECT_TRUE(std::regex_match(listing, std::regex(pattern))) << listing;
+
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"result.txt", "sample.txt"}));
+    EXPECT_EQ(dir.read("sample.txt"), sample);
+    EXPECT_EQ(dir.read("result.txt"), "An pear tree stands by the gate.\n"
+                                      "Every pear picked in the morning goes to market.\n"
+                                      "The last pear of the season is kept for the table.\n");
+}
+
+TEST(SheetrunTerminal, CtrlCAtTheFirstPauseStopsTheRun) {
+    Scratch dir;
+    dir.write("sample.txt", "an apple\n");
+    dir.write("odrform.txt", demo_form());
+
+    testsupport::Terminal term({SHEETRUN_EXE, {}, dir.path(), "", builtin_with_tools(), 20});
+    ASSERT_TRUE(term.wait_for("ref sample.txt apple\r\nPress any key to continue . . ."))
+        << term.shown();
+    term.type("\x03");
+    Result r = term.finish();
+
+    EXPECT_EQ(r.signal, SIGINT) << r.out;
+    EXPECT_EQ(r.out.find("ref: "), std::string::npos) << "ref ran after Ctrl-C:\n" << r.out;
+    EXPECT_EQ(r.out.find("Process Finished."), std::string::npos) << r.out;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"odrform.txt", "sample.txt"}));
+    EXPECT_EQ(dir.read("odrform.txt"), demo_form());
+    EXPECT_TRUE(testsupport::same_mode(term.mode(), term.initial_mode()))
+        << "the terminal was left in another mode";
+}
+
+TEST(SheetrunTerminal, AKeyWithoutEnterGoesOnAtEachPause) {
+    Scratch dir;
+    dir.write("sample.txt", "an apple\n");
+    dir.write("odrform.txt", demo_form());
+
+    testsupport::Terminal term({SHEETRUN_EXE, {}, dir.path(), "", builtin_with_tools(), 20});
+    ASSERT_TRUE(term.wait_for("ref sample.txt apple\r\nPress any key to continue . . ."));
+    term.type("x");
+    ASSERT_TRUE(term.wait_for("tr temp.txt apple pear\r\nPress any key to continue . . ."))
+        << term.shown();
+    term.type(" ");
+    ASSERT_TRUE(term.wait_for("Process Finished.")) << term.shown();
+    // On a terminal the listing pages through more, which q ends.
+    ASSERT_TRUE(term.wait_for("--More--")) << term.shown();
+    term.type("q");
+    ASSERT_TRUE(term.wait_for("Press any key to continue . . .")) << term.shown();
+    term.type("\n");
+    Result r = term.finish();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"result.txt", "sample.txt"}));
+    EXPECT_TRUE(testsupport::same_mode(term.mode(), term.initial_mode()));
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#include "terminal.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+namespace testsupport {
+
+Terminal::Terminal(const Command &command) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) == -1)
+        throw std::runtime_error("openpty failed");
+    tcgetattr(slave_, &initial_);
+    pid_ = fork();
+    if (pid_ == -1)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        close(master_);
+        if (login_tty(slave_) == -1)
+            _exit(125);
+        if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0)
+            _exit(126);
+        for (const auto &[name, value] : command.env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::vector<char *> argv{const_cast<char *>(command.program.c_str())};
+        for (const std::string &arg : command.args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        signal(SIGINT, SIG_DFL);
+        alarm(command.timeout_seconds);
+        execv(command.program.c_str(), argv.data());
+        _exit(127);
+    }
+    // The test keeps the slave open, so that the terminal's mode can still be
+    // read after the program has gone.
+}
+
+Terminal::~Terminal() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+}
+
+bool Terminal::read_some(int timeout_ms) {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, timeout_ms) <= 0)
+        return false;
+    char chunk[4096];
+    ssize_t n = read(master_, chunk, sizeof chunk);
+    if (n <= 0)
+        return false;
+    shown_.append(chunk, static_cast<size_t>(n));
+    return true;
+}
+
+bool Terminal::wait_for(const std::string &text, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string::size_type at;
+    while ((at = shown_.find(text, seen_)) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0)
+            return false;
+        read_some(static_cast<int>(left));
+    }
+    seen_ = at + text.size();
+    return true;
+}
+
+void Terminal::type(const std::string &keys) {
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        throw std::runtime_error("cannot type at the terminal");
+}
+
+Result Terminal::finish(int timeout_ms) {
+    Result result;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        read_some(20);
+    }
+    pid_ = -1;
+    while (read_some(50)) {
+    }
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    result.out = shown_;
+    return result;
+}
+
+termios Terminal::mode() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+}
+
+bool same_mode(const termios &a, const termios &b) {
+    for (int i = 0; i < NCCS; ++i)
+        if (a.c_cc[i] != b.c_cc[i])
+            return false;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag;
+}
+
+} // namespace testsupport
