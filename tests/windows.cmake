@@ -7,3 +7,5 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 formchain_test(orderform_test ${PROJECT_SOURCE_DIR}/orderform/orderform_test.cpp)
 target_link_libraries(orderform_test PRIVATE orderform)
+
+formchain_test(windows_recorded_test windows_recorded_test.cpp)
