@@ -1,0 +1,223 @@
+// The interpreter's interactive side in a real terminal: a pseudo-terminal of
+// the test's own, with the runline fixture as the session leader on its slave
+// side and the test typing on the master side.
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testsupport::Scratch;
+
+namespace {
+
+const std::string prompt = "Press any key to continue . . .";
+
+class Terminal {
+  public:
+    // Starts runline with `lines`, in `cwd`, with `path` as its PATH.
+    Terminal(const std::vector<std::string> &lines, const std::string &cwd,
+             const std::string &path) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        // The test keeps the slave open too, to look at its mode at any time.
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        if (slave_ < 0 || tcgetattr(slave_, &initial_) != 0)
+            throw std::runtime_error("no pseudo-terminal slave");
+
+        std::vector<char *> argv{const_cast<char *>(RUNLINE_EXE)};
+        for (const std::string &line : lines)
+            argv.push_back(const_cast<char *>(line.c_str()));
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == -1)
+            throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            setsid();
+            if (ioctl(slave_, TIOCSCTTY, 0) != 0 || chdir(cwd.c_str()) != 0)
+                _exit(126);
+            dup2(slave_, 0);
+            dup2(slave_, 1);
+            dup2(slave_, 2);
+            close(master_);
+            close(slave_);
+            setenv("PATH", path.c_str(), 1);
+            unsetenv("COMSPEC");
+            signal(SIGINT, SIG_DFL);
+            execv(RUNLINE_EXE, argv.data());
+            _exit(127);
+        }
+    }
+
+    ~Terminal() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+        close(slave_);
+    }
+
+    void type(const std::string &keys) {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // What the terminal has shown since the last call, once it holds `wanted`;
+    // fails after ten seconds without it.
+    std::string shown_until(const std::string &wanted) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (output_.find(wanted) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "never shown: " << wanted << "\nshown: " << output_;
+                break;
+            }
+            take_output(100);
+        }
+        return take_shown();
+    }
+
+    // Waits for runline to end (ten seconds at most) and returns what the
+    // terminal showed meanwhile.
+    std::string shown_to_end() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ended_) {
+            if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+                ended_ = true;
+            } else if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "runline never ended; shown: " << output_;
+                break;
+            }
+            take_output(ended_ ? 0 : 50);
+        }
+        while (take_output(0)) {
+        }
+        return take_shown();
+    }
+
+    termios mode() const {
+        termios now = {};
+        tcgetattr(slave_, &now);
+        return now;
+    }
+    const termios &initial_mode() const { return initial_; }
+    int status() const { return status_; }
+
+    // Whatever was typed and is still waiting to be read.
+    std::string unread() {
+        termios raw = mode();
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(slave_, TCSANOW, &raw);
+        char bytes[64];
+        ssize_t n = read(slave_, bytes, sizeof bytes);
+        return std::string(bytes, n > 0 ? n : 0);
+    }
+
+  private:
+    bool take_output(int wait_ms) {
+        pollfd ready{master_, POLLIN, 0};
+        if (poll(&ready, 1, wait_ms) != 1)
+            return false;
+        char bytes[512];
+        ssize_t n = read(master_, bytes, sizeof bytes);
+        if (n <= 0)
+            return false;
+        output_.append(bytes, n);
+        return true;
+    }
+    std::string take_shown() {
+        std::string shown;
+        shown.swap(output_);
+        return shown;
+    }
+
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+    termios initial_ = {};
+    std::string output_;
+};
+
+bool same_mode(const termios &a, const termios &b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+class TerminalTest : public ::testing::Test {
+  protected:
+    TerminalTest() {
+        fs::create_symlink(SHOWARGS_EXE, bin.file("showargs"));
+        fs::create_symlink(FAKEMORE_EXE, bin.file("more"));
+    }
+    Scratch dir, bin;
+};
+
+TEST_F(TerminalTest, PauseTakesOneKeyWithoutEnterOrEcho) {
+    Terminal terminal({"pause", "pause", "showargs after"}, dir.path(), bin.path());
+
+    EXPECT_EQ(terminal.shown_until(prompt), prompt);
+    termios waiting = terminal.mode();
+    EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO), 0u) << "a key needs Enter, or is echoed";
+    EXPECT_NE(waiting.c_lflag & ISIG, 0u) << "Ctrl-C would not interrupt";
+    terminal.type("x");
+
+    // An arrow key's three bytes are one key, which ends the second pause alone.
+    EXPECT_EQ(terminal.shown_until(prompt), "\r\n" + prompt);
+    terminal.type("\x1b[A");
+
+    EXPECT_EQ(terminal.shown_to_end(), "\r\nshowargs\r\n[after]\r\n");
+    ASSERT_TRUE(WIFEXITED(terminal.status()));
+    EXPECT_EQ(WEXITSTATUS(terminal.status()), 0);
+    EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
+    EXPECT_EQ(terminal.unread(), "") << "a key was left for whatever reads next";
+}
+
+TEST_F(TerminalTest, CtrlCInAPauseEndsTheRunAndRestoresTheTerminal) {
+    Terminal terminal({"pause", "showargs after"}, dir.path(), bin.path());
+    EXPECT_EQ(terminal.shown_until(prompt), prompt);
+    terminal.type("\x03");
+
+    EXPECT_EQ(terminal.shown_to_end(), "");
+    ASSERT_TRUE(WIFSIGNALED(terminal.status()));
+    EXPECT_EQ(WTERMSIG(terminal.status()), SIGINT);
+    EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
+}
+
+TEST_F(TerminalTest, CtrlCInACommandEndsTheWholeRun) {
+    // The system's cat stands for a tool that is still running.
+    Terminal terminal({"cat", "showargs after"}, dir.path(), bin.path() + ":/usr/bin:/bin");
+    terminal.type("hello\n");
+    terminal.shown_until("hello\r\nhello\r\n"); // the echo, then cat's copy
+    terminal.type("\x03");
+
+    EXPECT_EQ(terminal.shown_to_end().find("after"), std::string::npos);
+    ASSERT_TRUE(WIFSIGNALED(terminal.status()));
+    EXPECT_EQ(WTERMSIG(terminal.status()), SIGINT);
+}
+
+TEST_F(TerminalTest, DirThroughMoreIsPagedOnATerminal) {
+    testsupport::write_file(dir.file("a.txt"), "a");
+    Terminal terminal({"dir *.txt | more", "dir *.txt"}, dir.path(), bin.path());
+    std::string shown = terminal.shown_to_end();
+    std::string header = "\r\n Directory of " + fs::canonical(dir.path()).string() + "\r\n";
+    // Through the pager the first time, straight through the second.
+    EXPECT_EQ(shown.find("(more)\r\n" + header), 0u) << shown;
+    EXPECT_NE(shown.find("bytes free\r\n" + header), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("(more)", 1), std::string::npos) << shown;
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+// The interpreter call on real processes: each case hands its command lines to
+// the call in a process of its own (the runline fixture), in a scratch
+// directory, with PATH holding only the fixture programs.
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using testsupport::Result;
+using testsupport::Scratch;
+
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+// A scratch directory to work in, and a folder of fixture programs as the
+// whole PATH: showargs under the names showargs, ref, b and touch (so that a
+// command that should not have run shows itself), and fakemore as `more`.
+class Bench {
+  public:
+    Bench() {
+        for (const char *name : {"showargs", "ref", "b", "touch"})
+            fs::create_symlink(SHOWARGS_EXE, bin.file(name));
+        fs::create_symlink(FAKEMORE_EXE, bin.file("more"));
+    }
+
+    Result run(const std::vector<std::string> &lines, const std::string &input = "",
+               const Env &extra = {}) const {
+        Env env = {{"PATH", bin.path()}, {"COMSPEC", std::nullopt}};
+        for (const auto &[name, value] : extra)
+            env[name] = value;
+        return testsupport::run({RUNLINE_EXE, lines, dir.path(), input, env, 10});
+    }
+
+    Scratch dir, bin;
+};
+
+std::string shown(const std::vector<std::string> &words, const std::string &name = "showargs") {
+    std::string out = name + "\n";
+    for (const std::string &word : words)
+        out += "[" + word + "]\n";
+    return out;
+}
+
+TEST(OutsideProgram, GetsItsTailSplitTheDosWay) {
+    struct Case {
+        std::string line;
+        std::string out;
+    } cases[] = {
+        {"showargs", shown({})},
+        {"showargs a b", shown({"a", "b"})},
+        {"showargs data.txt apple\n", shown({"data.txt", "apple"})}, // the newline never arrives
+        {"showargs a \n", shown({"a"})},
+        {"showargs \"unclosed\n", shown({"unclosed"})},
+        {"  \tshowargs\t x \t", shown({"x"})},
+        {"showargs \"red apple\" pear", shown({"red apple", "pear"})},
+        {"showargs \"\" x", shown({"", "x"})},
+        {"showargs a\\\\\"b c\" \\\"q\\\" c:\\dir\\", shown({"a\\b c", "\"q\"", "c:\\dir\\"})},
+        {"ref" + std::string(62, ' '), shown({}, "ref")}, // the blank form's ref line
+        {"showargs one\ntwo", shown({"one"})},            // nothing after a newline runs
+        {"showargs one\rtwo", shown({"one"})},
+    };
+    for (const Case &c : cases) {
+        Bench bench;
+        Result r = bench.run({c.line});
+        EXPECT_EQ(r.out, c.out) << "line: " << c.line;
+        EXPECT_EQ(r.err, "") << "line: " << c.line;
+        EXPECT_EQ(r.status, 0) << "line: " << c.line;
+    }
+}
+
+TEST(OutsideProgram, HostileValuesAreArgumentsAndNothingElse) {
+    struct Case {
+        std::string value;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"a|b", {"a|b"}},
+        {"a>out.txt", {"a>out.txt"}},
+        {"a > out.txt", {"a", ">", "out.txt"}},
+        {"a<in", {"a<in"}},
+        {"a&b", {"a&b"}},
+        {"a;b", {"a;b"}},
+        {"a ; b", {"a", ";", "b"}},
+        {"$(touch x)", {"$(touch", "x)"}},
+        {"`touch x`", {"`touch", "x`"}},
+        {"%PATH%", {"%PATH%"}},
+        {"~ * ? [a] {b,c} \\$HOME 'q'", {"~", "*", "?", "[a]", "{b,c}", "\\$HOME", "'q'"}},
+    };
+    for (const Case &c : cases) {
+        Bench bench;
+        bench.dir.write("data.txt", "apple\n");
+        Result r = bench.run({"ref data.txt " + c.value});
+        std::vector<std::string> words = {"data.txt"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        // Only ref ran (b and touch would have shown themselves), with the
+        // value split at its blanks alone, and no file came or went.
+        EXPECT_EQ(r.out, shown(words, "ref")) << "value: " << c.value;
+        EXPECT_EQ(r.err, "") << "value: " << c.value;
+        EXPECT_EQ(bench.dir.list(), std::vector<std::string>{"data.txt"}) << "value: " << c.value;
+    }
+}
+
+TEST(OutsideProgram, IsFoundThroughPathOnly) {
+    Bench bench;
+    fs::create_symlink(SHOWARGS_EXE, bench.dir.file("local"));
+    // A file that is not a program is never handed to a shell instead.
+    bench.bin.write("script", "touch made-by-a-shell\n");
+    fs::permissions(bench.bin.file("script"), fs::perms::owner_all);
+
+    struct Case {
+        std::string line;
+        Env env;
+        std::string out, err;
+    } cases[] = {
+        {"nosuch a b", {}, "", "Bad command or file name\n"},
+        {"local x", {}, "", "Bad command or file name\n"}, // not on PATH
+        {"./local x", {}, shown({"x"}, "local"), ""},      // a slash: used as given
+        {bench.dir.file("local") + " x", {}, shown({"x"}, "local"), ""},
+        {"local x", {{"PATH", bench.bin.path() + ":"}}, shown({"x"}, "local"), ""},
+        {"script", {}, "", "Bad command or file name\n"},
+        {"SHOWARGS x", {}, "", "Bad command or file name\n"}, // the file system's names
+        {"showargs x", {{"COMSPEC", ""}}, shown({"x"}), ""},  // empty COMSPEC: built-in
+    };
+    for (const Case &c : cases) {
+        Result r = bench.run({c.line}, "", c.env);
+        EXPECT_EQ(r.out, c.out) << "line: " << c.line;
+        EXPECT_EQ(r.err, c.err) << "line: " << c.line;
+    }
+    EXPECT_FALSE(bench.dir.exists("made-by-a-shell"));
+}
+
+TEST(Pause, PromptsAndTakesOneByteFromAFileOrPipe) {
+    const std::string prompt = "Press any key to continue . . .\n";
+    struct Case {
+        std::vector<std::string> lines;
+        std::string input, out;
+    } cases[] = {
+        {{"pause"}, "", prompt}, // at end of input: goes on at once
+        {{"pause\n"}, "", prompt},
+        {{"PAUSE", "Pause"}, "", prompt + prompt},
+        {{"pause anything at all"}, "", prompt},
+        // One byte is taken; the program after it reads on from there.
+        {{"pause", "more"}, "xyz", prompt + "(more)\nyz"},
+        {{"pause", "pause", "more"}, "\n\nrest", prompt + prompt + "(more)\nrest"},
+    };
+    for (const Case &c : cases) {
+        Bench bench;
+        Result r = bench.run(c.lines, c.input);
+        EXPECT_EQ(r.out, c.out) << "first line: " << c.lines[0];
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(Del, DeletesAFileAndRefusesWhatDosRefuses) {
+    struct Case {
+        std::string line, err;
+        bool gone; // victim.txt is gone afterwards
+    } cases[] = {
+        {"del victim.txt", "", true},
+        {"DEL victim.txt\n", "", true},
+        {"del missing.txt", "File not found\n", false},
+        {"del readonly.txt", "Access denied\n", false}, // by its bits, for root too
+        {"del folder", "Access denied\n", false},
+        {"del", "Required parameter missing\n", false},
+        {"del victim.txt other.txt", "Too many parameters - other.txt\n", false},
+    };
+    for (const Case &c : cases) {
+        Bench bench;
+        bench.dir.write("victim.txt", "x");
+        bench.dir.write("readonly.txt", "x");
+        fs::permissions(bench.dir.file("readonly.txt"),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::create_directory(bench.dir.file("folder"));
+        bench.dir.write("folder/inside.txt", "x");
+        Result r = bench.run({c.line});
+        EXPECT_EQ(r.out, "") << "line: " << c.line;
+        EXPECT_EQ(r.err, c.err) << "line: " << c.line;
+        EXPECT_EQ(bench.dir.exists("victim.txt"), !c.gone) << "line: " << c.line;
+        EXPECT_TRUE(bench.dir.exists("readonly.txt"));
+        EXPECT_TRUE(bench.dir.exists("folder/inside.txt"));
+    }
+}
+
+std::string escaped(const std::string &text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+// Every file of a case was last written at 04:05 on February 3rd, 2001.
+void set_time(const std::string &path) {
+    std::tm when = {};
+    when.tm_year = 101;
+    when.tm_mon = 1;
+    when.tm_mday = 3;
+    when.tm_hour = 4;
+    when.tm_min = 5;
+    when.tm_isdst = -1;
+    timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(Dir, ListsMatchingFilesInTheDosManner) {
+    Bench bench;
+    const std::pair<const char *, std::string> files[] = {
+        {"b.txt", "abc"},   {"NOTES.TXT", std::string(1234, 'n')},
+        {"a.Txt", ""},      {"letter.doc", "x"},
+        {"c.txt.bak", "x"}, {".hidden.txt", "x"},
+    };
+    for (const auto &[name, bytes] : files) {
+        bench.dir.write(name, bytes);
+        set_time(bench.dir.file(name));
+    }
+    fs::create_directory(bench.dir.file("folder.txt"));
+
+    // The free space is the one field a test cannot know; it is right-aligned
+    // with the sizes.
+    const std::regex listing(escaped("\n Directory of " + fs::canonical(bench.dir.path()).string() +
+                                     "\n\n" +
+                                     "a.Txt                          0  02-03-2001  04:05\n"
+                                     "b.txt                          3  02-03-2001  04:05\n"
+                                     "NOTES.TXT                  1,234  02-03-2001  04:05\n"
+                                     "        3 file(s)          1,237 bytes\n") +
+                             "[ 0-9,]{32} bytes free\n");
+    for (const char *line : {"dir *.txt", "DIR *.TXT\n", "dir *.txt | more", "dir *.txt|MORE"}) {
+        Result r = bench.run({line});
+        EXPECT_TRUE(std::regex_match(r.out, listing)) << line << " gave:\n" << r.out;
+        EXPECT_EQ(r.err, "") << line;
+    }
+
+    struct Case {
+        std::string line, err;
+    } refused[] = {
+        {"dir *.pdf", "File not found\n"},
+        {"dir folder.txt", "File not found\n"},
+        {"dir *.txt | sort", "Bad command or file name\n"},
+        {"dir *.txt |", "Bad command or file name\n"},
+        {"dir *.txt *.doc", "Too many parameters - *.doc\n"},
+    };
+    for (const Case &c : refused) {
+        Result r = bench.run({c.line});
+        EXPECT_EQ(r.out, "") << c.line;
+        EXPECT_EQ(r.err, c.err) << c.line;
+    }
+}
+
+TEST(Dir, WithoutAPatternListsEveryFile) {
+    Bench bench;
+    bench.dir.write("README", "r");
+    bench.dir.write("x.doc", "d");
+    Result r = bench.run({"dir"});
+    EXPECT_NE(r.out.find("\nREADME "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nx.doc "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("        2 file(s)              2 bytes\n"), std::string::npos) << r.out;
+}
+
+TEST(LineLength, OneHundredTwentyThreeCharactersAtMostNewlineIncluded) {
+    struct Case {
+        int length;   // the whole line
+        bool newline; // the last of them is a closing newline
+        bool runs;
+    } cases[] = {{123, false, true}, {123, true, true}, {124, false, false}, {124, true, false}};
+    for (const Case &c : cases) {
+        std::string word(c.length - 9 - (c.newline ? 1 : 0), 'x');
+        std::string line = "showargs " + word + (c.newline ? "\n" : "");
+        ASSERT_EQ(line.size(), static_cast<size_t>(c.length));
+
+        Bench bench;
+        Result r = bench.run({line});
+        EXPECT_EQ(r.out, c.runs ? shown({word}) : "") << c.length;
+        EXPECT_EQ(r.err,
+                  c.runs ? ""
+                         : "runline: not run: longer than 123 characters: showargs " + word + "\n")
+            << c.length;
+
+        // The same limit before an interpreter that COMSPEC names.
+        Scratch logdir;
+        r = bench.run({line}, "",
+                      {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", logdir.file("log")}});
+        EXPECT_EQ(logdir.exists("log"), c.runs) << c.length;
+    }
+}
+
+TEST(Comspec, NamesTheInterpreterThatGetsTheLineAsBuilt) {
+    Bench bench;
+    Scratch logdir;
+    Env recorder = {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", logdir.file("log")}};
+    Result r = bench.run({"ref data.txt a|b\n", "pause", "dir *.txt | more"}, "", recorder);
+    EXPECT_EQ(logdir.read("log"), std::string("ref data.txt a|b\n\0pause\0dir *.txt | more\0", 41));
+    EXPECT_EQ(r.out, "> ref data.txt a|b\n> pause\n> dir *.txt | more\n");
+    EXPECT_EQ(r.err, "");
+
+    const std::string missing = bench.dir.file("no-such-interpreter");
+    r = bench.run({"ref data.txt apple\n", "showargs x"}, "", {{"COMSPEC", missing}});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "runline: not run: " + missing + ": No such file or directory: ref data.txt apple\n" +
+                  "runline: not run: " + missing + ": No such file or directory: showargs x\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Output, MessagesAndCommandsKeepTheirOrderInAFile) {
+    Bench bench;
+    bench.dir.write("a.txt", "a");
+    Result r = bench.run({"showargs 1", "pause", "showargs 2", "nosuch", "dir *.txt | more"});
+    std::string expected =
+        shown({"1"}) + "Press any key to continue . . .\n" + shown({"2"}) + "\n Directory of ";
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+    EXPECT_EQ(r.err, "Bad command or file name\n");
+}
+
+} // namespace
