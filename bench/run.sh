@@ -3,7 +3,9 @@
 # a C program that only starts the tools (floor.c). Not a test: it prints
 # figures, and never fails on them.
 #   bench/run.sh BUILD_DIR     BUILD_DIR holds argrun/argrun and sheetrun/sheetrun
-# RUNS (default 300) and WARMUP (default 30) set hyperfine's counts.
+# The wall times come from ROUNDS hyperfine runs (default 10) of RUNS runs of
+# each command (default 100, after WARMUP runs, default 10): a busy machine
+# changes speed over seconds, and each round sees all three at the same speed.
 # Needs hyperfine, valgrind, dash and a C compiler (CC, default cc).
 set -euo pipefail
 
@@ -23,8 +25,9 @@ done
 for tool in hyperfine valgrind dash "${CC:-cc}"; do
     command -v "$tool" >/dev/null || die "needs $tool"
 done
-runs=${RUNS:-300}
-warmup=${WARMUP:-30}
+rounds=${ROUNDS:-10}
+runs=${RUNS:-100}
+warmup=${WARMUP:-10}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -107,16 +110,21 @@ for c in "${cases[@]}"; do
     done
 done
 
-# Wall time, the three side by side in one hyperfine run.
+# Wall time, the three side by side in each hyperfine run. hyperfine's own
+# report of every round goes to bench-hyperfine.log in the build directory.
+log=$build/bench-hyperfine.log
+: >"$log"
 for c in "${cases[@]}"; do
     prep=()
     [ -z "${prepare[$c]}" ] || prep=(--prepare "$(quoted "${prepare[$c]}")")
-    echo "== $c: wall time" >&2
-    hyperfine -N -i --warmup "$warmup" --runs "$runs" --output="$scratch/out" "${prep[@]}" \
-        --export-csv "$scratch/$c.csv" \
-        -n runner "$(quoted "${runner[$c]}")" \
-        -n script "$(quoted "${script[$c]}")" \
-        -n floor "$(quoted "${floor[$c]}")" </dev/null >&2
+    for round in $(seq "$rounds"); do
+        echo "== $c: wall time, round $round of $rounds" >&2
+        hyperfine -N -i --warmup "$warmup" --runs "$runs" --output="$scratch/out" "${prep[@]}" \
+            --export-csv "$scratch/$c.$round.csv" \
+            -n runner "$(quoted "${runner[$c]}")" \
+            -n script "$(quoted "${script[$c]}")" \
+            -n floor "$(quoted "${floor[$c]}")" </dev/null >>"$log"
+    done
 done
 
 # Instructions of the program's own process: callgrind without following
@@ -155,38 +163,45 @@ for c in "${cases[@]}"; do
     done
 done
 
-# Ratios of the means from one hyperfine run, with the error carried as
-# hyperfine does for its own relative figures.
+# A wall-time ratio: in each round that of the medians, then the median of
+# the rounds and their range.
 ratio() { # case, program, reference program
-    awk -F, -v a="$2" -v b="$3" '
-        $1 == a { ma = $2; sa = $3 }
-        $1 == b { mb = $2; sb = $3 }
+    local round
+    for round in $(seq "$rounds"); do
+        awk -F, -v a="$2" -v b="$3" '
+            $1 == a { ma = $4 }
+            $1 == b { mb = $4 }
+            END { printf "%.4f\n", ma / mb }' "$scratch/$1.$round.csv"
+    done | sort -g | awk '
+        { r[NR] = $1 }
         END {
-            r = ma / mb
-            printf "%.3f ± %.3f", r, r * sqrt((sa / ma) ^ 2 + (sb / mb) ^ 2)
-        }' "$scratch/$1.csv"
+            m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
+            printf "%.2f (%.2f-%.2f)", m, r[1], r[NR]
+        }'
 }
-quotient() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+quotient() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v + 0 <= t ? "met" : "missed") }'; }
 
 echo
-echo "Chain benchmark: $(hyperfine --version), $(valgrind --version), $runs runs each"
-echo "runner = the program, script = dash running bench/<case>.sh, floor = bench/floor.c"
+echo "Chain benchmark: $(hyperfine --version), $(valgrind --version)"
+echo "runner: the program; script: dash running bench/<case>.sh; floor: bench/floor.c"
+echo "wall: median of $rounds hyperfine rounds of $runs runs each (lowest-highest round);"
+echo "instructions: callgrind, own process only; peak RSS: own process (bench/peakrss.c)"
 echo
-printf '%-9s %-7s %-17s %-17s %13s %11s\n' case program "wall / floor" "wall / script" \
-    instructions "peak RSS"
+row='%-9s %-7s %-18s %-18s %12s %9s\n'
+printf "$row" case program "wall / floor" "wall / script" instructions "peak RSS"
 for c in "${cases[@]}"; do
     for prog in runner script floor; do
-        printf '%-9s %-7s %-17s %-17s %13s %7s KiB\n' "$c" "$prog" "$(ratio "$c" "$prog" floor)" \
-            "$(ratio "$c" "$prog" script)" "${instr[$c.$prog]}" "${rss[$c.$prog]}"
+        printf "$row" "$c" "$prog" "$(ratio "$c" "$prog" floor)" "$(ratio "$c" "$prog" script)" \
+            "${instr[$c.$prog]}" "${rss[$c.$prog]} KiB"
     done
 done
 echo
-printf '%-9s %-28s %-28s %-24s\n' case "wall / floor (target 1.15)" \
-    "instr / script (target 0.5)" "peak RSS (target 1024 KiB)"
+row='%-9s %-26s %-26s %-22s\n'
+printf "$row" target "wall / floor <= 1.15" "instr / script <= 0.5" "peak RSS <= 1024 KiB"
 for c in "${cases[@]}"; do
     wall=$(ratio "$c" runner floor)
     ins=$(quotient "${instr[$c.runner]}" "${instr[$c.script]}")
-    printf '%-9s %-28s %-28s %-24s\n' "$c" "$wall $(verdict "${wall%% *}" 1.15)" \
-        "$ins $(verdict "$ins" 0.5)" "${rss[$c.runner]} KiB $(verdict "${rss[$c.runner]}" 1024)"
+    printf "$row" "$c" "${wall%% *} $(verdict "${wall%% *}" 1.15)" "$ins $(verdict "$ins" 0.5)" \
+        "${rss[$c.runner]} KiB $(verdict "${rss[$c.runner]}" 1024)"
 done
