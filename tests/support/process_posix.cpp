@@ -1,5 +1,5 @@
 // Running programs on POSIX systems: fork and exec, standard streams through files.
-#include "process.h"
+#include "child_posix.h"
 
 #include <cerrno>
 #include <csignal>
@@ -23,6 +23,35 @@ std::string make_temp_dir() {
     return pattern;
 }
 
+void exec_command(const Command &command) {
+    if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0)
+        _exit(126);
+    for (const auto &[name, value] : command.env) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    std::vector<char *> argv{const_cast<char *>(command.program.c_str())};
+    for (const std::string &arg : command.args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    signal(SIGALRM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    alarm(command.timeout_seconds);
+    execv(command.program.c_str(), argv.data());
+    _exit(127);
+}
+
+Result outcome_of(int status) {
+    Result result;
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
 Result run(const Command &command) {
     // Standard streams go through files outside the scratch directory, so the
     // programs' own listings never see them and nothing can deadlock on a pipe.
@@ -41,31 +70,12 @@ Result run(const Command &command) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0)
-            _exit(126);
-        for (const auto &[name, value] : command.env) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::vector<char *> argv{const_cast<char *>(command.program.c_str())};
-        for (const std::string &arg : command.args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        signal(SIGALRM, SIG_DFL);
-        alarm(command.timeout_seconds);
-        execv(command.program.c_str(), argv.data());
-        _exit(127);
+        exec_command(command);
     }
     int status;
     while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
     }
-    Result result;
-    if (WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
+    Result result = outcome_of(status);
     result.out = read_file(io + "/out");
     result.err = read_file(io + "/err");
     fs::remove_all(io);

@@ -1,5 +1,7 @@
 #include "terminal.h"
 
+#include "child_posix.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,22 +26,7 @@ Terminal::Terminal(const Command &command) {
         close(master_);
         if (login_tty(slave_) == -1)
             _exit(125);
-        if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0)
-            _exit(126);
-        for (const auto &[name, value] : command.env) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::vector<char *> argv{const_cast<char *>(command.program.c_str())};
-        for (const std::string &arg : command.args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        signal(SIGINT, SIG_DFL);
-        alarm(command.timeout_seconds);
-        execv(command.program.c_str(), argv.data());
-        _exit(127);
+        exec_command(command);
     }
     // The test keeps the slave open, so that the terminal's mode can still be
     // read after the program has gone.
@@ -87,7 +74,6 @@ void Terminal::type(const std::string &keys) {
 }
 
 Result Terminal::finish(int timeout_ms) {
-    Result result;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
@@ -101,10 +87,7 @@ Result Terminal::finish(int timeout_ms) {
     pid_ = -1;
     while (read_some(50)) {
     }
-    if (WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
+    Result result = outcome_of(status);
     result.out = shown_;
     return result;
 }
