@@ -30,14 +30,47 @@ static std::FILE *stream_on(int fd, const char *mode, std::string &why) {
     return fp;
 }
 
+// The runner reads its form through a stream that stays open to the end,
+// also while "del odrform.txt" runs. DOS deletes an open file at once; on
+// Windows the name of a file that is still open stays until the last handle
+// goes (under Wine, on FAT and on older Windows), so the closing listing would
+// still show the form. A private copy, gone when closed, leaves the form
+// itself closed. Null when no copy can be made.
+static HANDLE private_copy(HANDLE form) {
+    char dir[MAX_PATH + 1], name[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof dir, dir);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameA(dir, "odr", 0, name) == 0)
+        return nullptr;
+    HANDLE copy = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (copy == INVALID_HANDLE_VALUE) {
+        DeleteFileA(name);
+        return nullptr;
+    }
+    char bytes[4096];
+    DWORD got, put;
+    bool copied;
+    while ((copied = ReadFile(form, bytes, sizeof bytes, &got, nullptr)) && got > 0) {
+        if (!WriteFile(copy, bytes, got, &put, nullptr) || put != got) {
+            copied = false;
+            break;
+        }
+    }
+    if (!copied || SetFilePointer(copy, 0, nullptr, FILE_BEGIN) != 0) {
+        CloseHandle(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
 std::FILE *open_for_reading(std::string &why) {
     DWORD attributes = GetFileAttributesA(form_name);
     if (is_directory(attributes)) {
         why = reason(EISDIR);
         return nullptr;
     }
-    // The runner keeps the form open while "del odrform.txt" runs, as on DOS;
-    // without FILE_SHARE_DELETE cmd.exe would meet a sharing violation there.
+    // FILE_SHARE_DELETE for when no copy can be made: cmd.exe's del would
+    // meet a sharing violation otherwise.
     HANDLE handle =
         CreateFileA(form_name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -50,6 +83,12 @@ std::FILE *open_for_reading(std::string &why) {
         CloseHandle(handle);
         why = "not a regular file";
         return nullptr;
+    }
+    if (HANDLE copy = private_copy(handle)) {
+        CloseHandle(handle);
+        handle = copy;
+    } else {
+        SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
     }
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd == -1) {

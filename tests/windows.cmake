@@ -9,3 +9,4 @@ formchain_test(orderform_test ${PROJECT_SOURCE_DIR}/orderform/orderform_test.cpp
 target_link_libraries(orderform_test PRIVATE orderform)
 
 formchain_test(windows_recorded_test windows_recorded_test.cpp)
+formchain_test(windows_cmd_test windows_cmd_test.cpp)
