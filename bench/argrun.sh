@@ -25,6 +25,6 @@ case $1 in
 esac
 echo "Process Finished."
 rm -f temp.txt
-ls -l *.txt
+ls -l -- *.txt
 pause
 exit 1

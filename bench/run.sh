@@ -140,8 +140,8 @@ instructions() {
 
 # Peak resident memory of the program's own process, the highest of five runs.
 peak_kib() {
-    local i kb max=0
-    for i in 1 2 3 4 5; do
+    local kb max=0
+    for _ in 1 2 3 4 5; do
         prepare_for "$1"
         "$scratch/peakrss" "$scratch/rss" "${cmd[@]}" </dev/null >"$scratch/out" 2>&1 || true
         kb=$(cat "$scratch/rss")
@@ -197,7 +197,7 @@ for c in "${cases[@]}"; do
     done
 done
 echo
-row='%-9s %-26s %-26s %-22s\n'
+row='%-9s %-26s %-26s %s\n'
 printf "$row" target "wall / floor <= 1.15" "instr / script <= 0.5" "peak RSS <= 1024 KiB"
 for c in "${cases[@]}"; do
     wall=$(ratio "$c" runner floor)

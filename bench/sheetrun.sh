@@ -35,6 +35,6 @@ esac
 rm -f odrform.txt
 echo "Process Finished."
 rm -f temp.txt
-ls -l *.txt
+ls -l -- *.txt
 pause
 exit 1
