@@ -107,9 +107,9 @@ Result run(const Command &command) {
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
-    BOOL started =
-        CreateProcessA(command.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, env.data(),
-                       command.cwd.empty() ? nullptr : command.cwd.c_str(), &si, &pi);
+    BOOL started = CreateProcessA(command.program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                  CREATE_SUSPENDED, env.data(),
+                                  command.cwd.empty() ? nullptr : command.cwd.c_str(), &si, &pi);
     DWORD start_error = GetLastError();
     CloseHandle(in);
     CloseHandle(out);
@@ -119,10 +119,15 @@ Result run(const Command &command) {
         throw std::runtime_error("cannot start " + command.program + ": error " +
                                  std::to_string(start_error));
     }
+    // In a job of its own, so that a run that hangs goes together with all it
+    // started (cmd.exe, a tool, more), which would hold its output files open.
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    AssignProcessToJobObject(job, pi.hProcess);
+    ResumeThread(pi.hThread);
 
     Result result;
     if (WaitForSingleObject(pi.hProcess, command.timeout_seconds * 1000) == WAIT_TIMEOUT) {
-        TerminateProcess(pi.hProcess, 137);
+        TerminateJobObject(job, 137);
         WaitForSingleObject(pi.hProcess, INFINITE);
         result.signal = 9; // as if killed, so that no status can pass for a normal end
     } else {
@@ -130,6 +135,7 @@ Result run(const Command &command) {
         GetExitCodeProcess(pi.hProcess, &status);
         result.status = static_cast<int>(status);
     }
+    CloseHandle(job);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     result.out = read_file(io + "\\out");
