@@ -17,8 +17,8 @@ bool is_terminal_stdout() {
 
 // cmd.exe takes these as operators or as variable expansions. A value from the
 // form or the arguments holding one would run a second command, redirect into
-// a file or expand a variable, and no escaping survives every cmd.exe (carets
-// do not stop % from expanding on a command line), so such a line is refused.
+// a file or expand a variable. No escaping holds in every cmd.exe (Wine's
+// expands %^PATH%, the usual guard against %), so such a line is refused.
 static const char cmd_specials[] = "&|<>^()%!";
 
 // The runners' own command lines never hold a value, and only this one uses an
