@@ -17,6 +17,28 @@ cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHA
 cmake --build build-package -j "$jobs"
 tests/install-check.sh build-package
 
+stage "Sanitizers: the whole suite under ASan and UBSan"
+# A finding ends a program with status 86: the programs' own status is 1.
+# Debug builds in a third of the time and gives the sharper reports.
+export ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFORMCHAIN_WERROR=ON \
+    -DFORMCHAIN_SANITIZE=ON
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+stage "Fuzzing: a bounded run of each harness"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
+    -DCMAKE_CXX_COMPILER=clang++ -DFORMCHAIN_FUZZ=ON -DBUILD_TESTING=OFF
+cmake --build build-fuzz -j "$jobs" --target form_fuzz cmdtail_fuzz
+fuzz/run.sh build-fuzz
+
+stage "valgrind: the three programs on their main paths"
+cmake -S . -B build-valgrind -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
+    -DFORMCHAIN_STATIC=OFF
+cmake --build build-valgrind -j "$jobs" --target sheetnew sheetrun argrun recorder cleanup ref ez tr
+tests/valgrind.sh build-valgrind
+
 stage "Windows: cross-built with mingw-w64, tested under Wine"
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
