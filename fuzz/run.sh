@@ -19,9 +19,9 @@ fuzz() {
         >"$build/fuzz/$1.log" 2>&1
 }
 
-fuzz form_fuzz "${FORM_RUNS:-700000}" &
+fuzz form_fuzz "${FORM_RUNS:-900000}" &
 form=$!
-fuzz cmdtail_fuzz "${CMDTAIL_RUNS:-400000}" &
+fuzz cmdtail_fuzz "${CMDTAIL_RUNS:-480000}" &
 cmdtail=$!
 
 failed=0
