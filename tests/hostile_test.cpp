@@ -553,63 +553,106 @@ INSTANTIATE_TEST_SUITE_P(Hostile, PathWithoutTheTools, testing::ValuesIn(runners
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Values that a shell or DOS would take for operators reach the tools as
-// plain words: no second command, no redirection, no expansion.
-struct OperatorRow {
+// plain words: no second command, no redirection, no expansion. And a line
+// ends at its first newline or carriage return, so that an argument holding
+// one can never put a second command behind it.
+struct ToolRow {
     const char *name;
-    std::string form;
+    std::string form; // for sheetrun; empty: argrun with `args`
+    Lines args;
     std::string head; // standard output up to the listing
     std::string err;
     Lines left;
+    std::string result; // result.txt, when tr wrote one
 };
 
-const OperatorRow operator_rows[] = {
+const ToolRow tool_rows[] = {
     {"redirect_and_pipe",
      "TR\ndata.txt\napple>out.txt\nx|del data.txt\n",
+     {},
      "Before files sweeped.\nref data.txt apple>out.txt\n" + prompt +
          "ref: 0 line(s) written to temp.txt\ntr temp.txt apple>out.txt x|del data.txt\n" + prompt +
          "Process Finished.\n",
      "usage: tr FILE OLD NEW\n",
-     {"data.txt"}},
+     {"data.txt"},
+     ""},
     {"command_substitution",
      "EZ\ndata.txt\n$(touch x)\n",
+     {},
      "Before files sweeped.\nref data.txt $(touch x)\n" + prompt + "ez temp.txt $(touch x)\n" +
          prompt + "Process Finished.\n",
      "usage: ref FILE KEYWORD\nusage: ez FILE KEYWORD\nFile not found\n",
-     {"data.txt"}},
+     {"data.txt"},
+     ""},
     {"variable",
      "EZ\n%PATH%\napple\n",
+     {},
      "Before files sweeped.\nref %PATH% apple\n" + prompt + "ez temp.txt apple\n" + prompt +
          "Process Finished.\n",
      "ref: %PATH%: No such file or directory\nez: temp.txt: No such file or directory\n"
      "File not found\n",
-     {"data.txt"}},
-    {"redirect_in_the_new_word", "TR\ndata.txt\napple\npear>out.txt;rm\n",
+     {"data.txt"},
+     ""},
+    {"redirect_in_the_new_word",
+     "TR\ndata.txt\napple\npear>out.txt;rm\n",
+     {},
      "Before files sweeped.\nref data.txt apple\n" + prompt +
          "ref: 1 line(s) written to temp.txt\ntr temp.txt apple pear>out.txt;rm\n" + prompt +
          "tr: 1 line(s) written to result.txt\nProcess Finished.\n",
-     "", Lines{"data.txt", "result.txt"}},
+     "",
+     {"data.txt", "result.txt"},
+     "an pear>out.txt;rm a day\n"},
+    {"argrun_newline_in_keyword",
+     "",
+     {"EZ", "data.txt", "apple\ndel data.txt"},
+     "Before files sweeped.\n" + prompt +
+         "ref: 1 line(s) written to temp.txt\nan [apple] a day\nProcess Finished.\n",
+     "",
+     {"data.txt"},
+     ""},
+    {"argrun_carriage_return_in_filename",
+     "",
+     {"TR", "data.txt\rdel data.txt", "apple", "pear"},
+     "Before files sweeped.\n" + prompt + "Process Finished.\n",
+     "usage: ref FILE KEYWORD\ntr: temp.txt: No such file or directory\nFile not found\n",
+     {"data.txt"},
+     ""},
+    {"argrun_newline_in_second_keyword",
+     "",
+     {"TR", "data.txt", "apple", "pear\ndel data.txt"},
+     "Before files sweeped.\n" + prompt +
+         "ref: 1 line(s) written to temp.txt\ntr: 1 line(s) written to result.txt\n"
+         "Process Finished.\n",
+     "",
+     {"data.txt", "result.txt"},
+     "an pear a day\n"},
 };
 
-class OperatorValues : public testing::TestWithParam<OperatorRow> {};
+class ToolValues : public testing::TestWithParam<ToolRow> {};
 
-TEST_P(OperatorValues, AreWordsForTheTools) {
-    const OperatorRow &row = GetParam();
+TEST_P(ToolValues, AreWordsForTheToolsAndNothingMore) {
+    const ToolRow &row = GetParam();
     Scratch dir;
     dir.write("data.txt", data_txt);
-    dir.write("odrform.txt", row.form);
-    Result r = testsupport::run(
-        {SHEETRUN_EXE, {}, dir.path(), "", {{"COMSPEC", std::nullopt}, {"PATH", TOOLS_DIR}}, 20});
+    if (!row.form.empty())
+        dir.write("odrform.txt", row.form);
+    Result r = testsupport::run({row.form.empty() ? ARGRUN_EXE : SHEETRUN_EXE,
+                                 row.args,
+                                 dir.path(),
+                                 "",
+                                 {{"COMSPEC", std::nullopt}, {"PATH", TOOLS_DIR}},
+                                 20});
     EXPECT_EQ(r.err, row.err);
     expect_output(r, row.head, dir, row.left);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.list(), row.left);
     EXPECT_EQ(dir.read("data.txt"), data_txt);
-    if (dir.exists("result.txt")) {
-        EXPECT_EQ(dir.read("result.txt"), "an pear>out.txt;rm a day\n");
+    if (!row.result.empty()) {
+        EXPECT_EQ(dir.read("result.txt"), row.result);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheetrun, OperatorValues, testing::ValuesIn(operator_rows),
+INSTANTIATE_TEST_SUITE_P(Hostile, ToolValues, testing::ValuesIn(tool_rows),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A ref that never ends, and the user's Ctrl-C at the terminal while it runs:
