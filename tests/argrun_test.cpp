@@ -30,31 +30,11 @@ const std::string banner = stars +                                     //
 const std::string data_txt = "apple pie\npear tart\n";
 const std::string stale_temp = "left by an earlier run\n";
 
-struct Recorded {
-    Result result;
-    Lines lines; // the command lines in the order they were handed on
-};
+using testsupport::Recorded;
 
-// The log lives outside the scratch directory, so that the files left behind
-// are the program's doing alone.
 Recorded argrun_recorded(const Scratch &dir, const Lines &args) {
-    Scratch logdir;
-    std::string log = logdir.file("recorder.log");
-    Recorded rec;
-    rec.result = testsupport::run(
-        {ARGRUN_EXE, args, dir.path(), "", {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", log}}, 10});
-    if (logdir.exists("recorder.log")) {
-        std::string bytes = testsupport::read_file(log);
-        for (size_t start = 0; start < bytes.size();) {
-            size_t end = bytes.find('\0', start);
-            EXPECT_NE(end, std::string::npos) << "log entry without its NUL";
-            if (end == std::string::npos)
-                end = bytes.size();
-            rec.lines.push_back(bytes.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    return rec;
+    return testsupport::run_recorded(
+        {ARGRUN_EXE, args, dir.path(), "", {{"COMSPEC", RECORDER_EXE}}, 10});
 }
 
 std::string without_newline(std::string line) {
@@ -162,7 +142,7 @@ TEST_P(ArgrunRecorded, RunsTheChainForItsArguments) {
     Recorded rec = argrun_recorded(dir, c.args);
     EXPECT_EQ(rec.result.signal, 0);
     EXPECT_EQ(rec.result.status, 1);
-    EXPECT_EQ(rec.lines, c.lines);
+    EXPECT_EQ(rec.commands, c.lines);
     EXPECT_EQ(rec.result.out, c.out);
     EXPECT_EQ(rec.result.err, c.err);
     EXPECT_EQ(dir.read("data.txt"), data_txt);
@@ -184,8 +164,8 @@ TEST(argrun, EzRunSpelledOut) {
     dir.write("data.txt", data_txt);
     Recorded rec = argrun_recorded(dir, {"ez", "data.txt", "pear"});
     EXPECT_EQ(rec.result.status, 1);
-    EXPECT_EQ(rec.lines, (Lines{"cleanup 20", "pause", "ref data.txt pear", "ez temp.txt pear",
-                                "del temp.txt", "dir *.txt | more", "pause\n"}));
+    EXPECT_EQ(rec.commands, (Lines{"cleanup 20", "pause", "ref data.txt pear", "ez temp.txt pear",
+                                   "del temp.txt", "dir *.txt | more", "pause\n"}));
     EXPECT_EQ(rec.result.out, "> cleanup 20\n"
                               "Before files sweeped.\n"
                               "> pause\n"

@@ -48,32 +48,10 @@ namespace {
 const std::string data_txt = "an apple a day\n";
 const std::string prompt = "Press any key to continue . . .\n";
 
-Lines records(const std::string &log) {
-    Lines lines;
-    std::string::size_type from = 0, nul;
-    while ((nul = log.find('\0', from)) != std::string::npos) {
-        lines.push_back(log.substr(from, nul - from));
-        from = nul + 1;
-    }
-    EXPECT_EQ(from, log.size()) << "a record without its NUL";
-    return lines;
-}
+using Logged = testsupport::Recorded;
 
-struct Logged {
-    Result result;
-    Lines commands; // what the recorder (or the misbehaving interpreter) was handed
-};
-
-// The log lives outside the scratch directory, so that what is left in it is
-// the program's doing alone.
 Logged run_logged(const std::string &program, const Lines &args, const Scratch &dir, Env env) {
-    Scratch logdir;
-    std::string log = logdir.file("log");
-    testsupport::write_file(log, "");
-    env["RECORDER_LOG"] = log;
-    env["MISBEHAVE_LOG"] = log;
-    Result r = testsupport::run({program, args, dir.path(), "", env, 20});
-    return {r, records(testsupport::read_file(log))};
+    return testsupport::run_recorded({program, args, dir.path(), "", env, 20});
 }
 
 const Env recorder = {{"COMSPEC", RECORDER_EXE}};
@@ -676,13 +654,14 @@ TEST_P(Interrupted, CtrlCDuringAToolStopsTheRun) {
                                 {{"COMSPEC", std::nullopt},
                                  {"PATH", bin.path() + ":" + TOOLS_DIR},
                                  {"MISBEHAVE", "hang"},
-                                 {"MISBEHAVE_LOG", log}},
+                                 {"RECORDER_LOG", log}},
                                 20});
     ASSERT_TRUE(term.wait_for("Press any key to continue . . .")) << term.shown();
     term.type("x");
     for (int i = 0; i < 1000 && testsupport::read_file(log).empty(); ++i)
         usleep(10000);
-    ASSERT_EQ(records(testsupport::read_file(log)), Lines{"apple"}) << "ref did not start";
+    ASSERT_EQ(testsupport::read_records(testsupport::read_file(log)), Lines{"apple"})
+        << "ref did not start";
     term.type("\x03");
     Result r = term.finish();
 

@@ -60,29 +60,9 @@ std::vector<std::string> expected_commands(const Steps &steps) {
     return lines;
 }
 
-std::vector<std::string> recorded(const std::string &log) {
-    std::vector<std::string> lines;
-    std::string::size_type from = 0, nul;
-    while ((nul = log.find('\0', from)) != std::string::npos) {
-        lines.push_back(log.substr(from, nul - from));
-        from = nul + 1;
-    }
-    EXPECT_EQ(from, log.size()) << "a record without its NUL";
-    return lines;
-}
-
-struct Outcome {
-    Result result;
-    std::vector<std::string> commands;
-};
-
-Outcome sheetrun(const Scratch &dir) {
-    Scratch logdir;
-    std::string log = logdir.file("commands");
-    testsupport::write_file(log, "");
-    Result r = testsupport::run(
-        {SHEETRUN_EXE, {}, dir.path(), "", {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", log}}, 10});
-    return {r, recorded(testsupport::read_file(log))};
+testsupport::Recorded sheetrun(const Scratch &dir) {
+    return testsupport::run_recorded(
+        {SHEETRUN_EXE, {}, dir.path(), "", {{"COMSPEC", RECORDER_EXE}}, 10});
 }
 
 const std::string s30(30, ' ');
@@ -148,7 +128,7 @@ TEST_P(SheetrunTable, RunsTheChainForTheForm) {
     dir.write("odrform.txt", c.form);
     dir.write("data.txt", "an apple a day\n");
 
-    Outcome run = sheetrun(dir);
+    testsupport::Recorded run = sheetrun(dir);
     EXPECT_EQ(run.commands, expected_commands(c.steps));
     EXPECT_EQ(run.result.out, expected_output(c.steps));
     EXPECT_EQ(run.result.err, c.err);
@@ -162,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, SheetrunTable, testing::ValuesIn(cases),
 TEST(Sheetrun, BlankFormOutputByteForByte) {
     Scratch dir;
     dir.write("odrform.txt", blank_form());
-    Outcome run = sheetrun(dir);
+    testsupport::Recorded run = sheetrun(dir);
     const std::string ref = "ref" + std::string(62, ' ');
     const std::string ez = "ez temp.txt" + std::string(31, ' ');
     EXPECT_EQ(run.result.out, "> cleanup 30\n"
@@ -203,7 +183,7 @@ TEST_P(SheetrunUnreadable, StopsAfterTheSweep) {
     dir.write("temp.txt", "kept\n");
     std::vector<std::string> before = dir.list();
 
-    Outcome run = sheetrun(dir);
+    testsupport::Recorded run = sheetrun(dir);
     EXPECT_EQ(run.commands, std::vector<std::string>{"cleanup 30"});
     EXPECT_EQ(run.result.out, "> cleanup 30\nBefore files sweeped.\n");
     EXPECT_EQ(run.result.err, GetParam().err);

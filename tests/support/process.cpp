@@ -64,6 +64,30 @@ std::vector<std::string> Scratch::list() const {
     return names;
 }
 
+Recorded run_recorded(Command command) {
+    Scratch logdir;
+    const std::string log = logdir.file("log");
+    write_file(log, "");
+    command.env["RECORDER_LOG"] = log;
+    Recorded recorded;
+    recorded.result = run(command);
+    recorded.commands = read_records(read_file(log));
+    return recorded;
+}
+
+std::vector<std::string> read_records(const std::string &log) {
+    std::vector<std::string> records;
+    std::string::size_type from = 0;
+    while (from < log.size()) {
+        std::string::size_type nul = log.find('\0', from);
+        if (nul == std::string::npos)
+            nul = log.size();
+        records.push_back(log.substr(from, nul - from));
+        from = nul + 1;
+    }
+    return records;
+}
+
 std::string listing_pattern(const Scratch &dir, const std::vector<std::string> &names) {
     std::string pattern;
     size_t bytes = 0;

@@ -26,6 +26,18 @@ struct Command {
 
 Result run(const Command &command);
 
+// A run with a logging interpreter: RECORDER_LOG names a log outside the
+// scratch directory, so that the files left there are the program's doing.
+struct Recorded {
+    Result result;
+    std::vector<std::string> commands; // the lines logged, in order
+};
+Recorded run_recorded(Command command);
+
+// The records of such a log, each ended by a NUL; a last record without its
+// NUL is kept as it is, so that a comparison shows it.
+std::vector<std::string> read_records(const std::string &log);
+
 // A fresh directory that is removed with everything in it at the end of the test.
 class Scratch {
   public:
