@@ -12,10 +12,8 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 stage "Install and package"
-# Tests stay on in this tree: neither they nor GoogleTest may install a thing.
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
-cmake --build build-package -j "$jobs"
-tests/install-check.sh build-package
+# From the tree just tested, tests on: neither they nor GoogleTest may install a thing.
+tests/install-check.sh build
 
 stage "Sanitizers: the whole suite under ASan and UBSan"
 # A finding ends a program with status 86: the programs' own status is 1.
