@@ -24,9 +24,19 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # A fresh 64-bit prefix in the build tree keeps the user's own Wine set-up out
 # of the tests; no debug chatter on standard error; no Mono or Gecko, which
 # console programs never need.
+#
+# With the address space laid out at random, about one process start in a
+# few thousand failed under Wine 8 (system() with EINVAL, CreateProcess with
+# ERROR_INTERNAL_ERROR); with the randomisation off for Wine and everything it
+# starts, none did.
 find_program(FORMCHAIN_WINE NAMES wine wine64)
+find_program(FORMCHAIN_SETARCH setarch)
 if(FORMCHAIN_WINE AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+    set(fixed_layout)
+    if(FORMCHAIN_SETARCH)
+        set(fixed_layout ${FORMCHAIN_SETARCH} -R)
+    endif()
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win64 WINEDEBUG=-all
-        "WINEDLLOVERRIDES=mscoree,mshtml=" ${FORMCHAIN_WINE})
+        ${fixed_layout} env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win64
+        WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" ${FORMCHAIN_WINE})
 endif()
