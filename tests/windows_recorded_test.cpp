@@ -32,11 +32,11 @@ void set_attributes(const Scratch &dir, const std::string &name, DWORD attrs) {
 TEST(WindowsSheetnew, WritesTheSame256BytesAsEverywhere) {
     ASSERT_EQ(blank_form.size(), 256u);
     Scratch dir;
-    Recorded run = run_recorded(SHEETNEW_EXE, {"ignored"}, dir);
+    testsupport::Recorded run = run_recorded(SHEETNEW_EXE, {"ignored"}, dir);
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.result.out, "");
     EXPECT_EQ(run.result.err, "");
-    EXPECT_EQ(run.lines, Lines{}) << "sheetnew starts nothing";
+    EXPECT_EQ(run.commands, Lines{}) << "sheetnew starts nothing";
     EXPECT_EQ(dir.read("odrform.txt"), blank_form);
     EXPECT_EQ(dir.list(), Lines{"odrform.txt"});
 
@@ -50,7 +50,7 @@ TEST(WindowsSheetnew, ReplacesAFilledInFormKeepingItsAttributes) {
     Scratch dir;
     dir.write("odrform.txt", "*\r\nTR\r\ndata.txt\r\napple\r\npear\r\n" + std::string(400, '#'));
     set_attributes(dir, "odrform.txt", FILE_ATTRIBUTE_HIDDEN);
-    Recorded run = run_recorded(SHEETNEW_EXE, {}, dir);
+    testsupport::Recorded run = run_recorded(SHEETNEW_EXE, {}, dir);
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.result.err, "");
     EXPECT_EQ(dir.read("odrform.txt"), blank_form);
@@ -61,7 +61,7 @@ TEST(WindowsSheetnew, LeavesAReadOnlyFormAsItWas) {
     Scratch dir;
     dir.write("odrform.txt", "TR\nmine\n");
     set_attributes(dir, "odrform.txt", FILE_ATTRIBUTE_READONLY);
-    Recorded run = run_recorded(SHEETNEW_EXE, {}, dir);
+    testsupport::Recorded run = run_recorded(SHEETNEW_EXE, {}, dir);
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.result.out, "");
     EXPECT_EQ(run.result.err, "sheetnew: odrform.txt: Permission denied\r\n");
@@ -73,7 +73,7 @@ TEST(WindowsSheetnew, LeavesAReadOnlyFormAsItWas) {
 TEST(WindowsSheetnew, SaysWhenTheFormIsADirectory) {
     Scratch dir;
     ASSERT_TRUE(CreateDirectoryA(dir.file("odrform.txt").c_str(), nullptr));
-    Recorded run = run_recorded(SHEETNEW_EXE, {}, dir);
+    testsupport::Recorded run = run_recorded(SHEETNEW_EXE, {}, dir);
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.result.err, "sheetnew: odrform.txt: Is a directory\r\n");
     EXPECT_EQ(dir.list(), Lines{"odrform.txt"});
@@ -148,8 +148,8 @@ TEST_P(WindowsSheetrun, RunsTheChainForTheForm) {
         dir.write("odrform.txt", *c.form);
     dir.write("data.txt", "an apple a day\n");
 
-    Recorded run = run_recorded(SHEETRUN_EXE, {}, dir);
-    EXPECT_EQ(run.lines, expected_lines(c.steps));
+    testsupport::Recorded run = run_recorded(SHEETRUN_EXE, {}, dir);
+    EXPECT_EQ(run.commands, expected_lines(c.steps));
     EXPECT_EQ(run.result.out, expected_out(c.steps));
     EXPECT_EQ(run.result.err, crlf(c.err));
     EXPECT_EQ(run.result.status, 1);
@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, WindowsSheetrun, testing::ValuesIn(sheetrun_case
 TEST(WindowsSheetrunForm, ADirectoryIsNoForm) {
     Scratch dir;
     ASSERT_TRUE(CreateDirectoryA(dir.file("odrform.txt").c_str(), nullptr));
-    Recorded run = run_recorded(SHEETRUN_EXE, {}, dir);
-    EXPECT_EQ(run.lines, Lines{"cleanup 30"});
+    testsupport::Recorded run = run_recorded(SHEETRUN_EXE, {}, dir);
+    EXPECT_EQ(run.commands, Lines{"cleanup 30"});
     EXPECT_EQ(run.result.out, "> cleanup 30\r\nBefore files sweeped.\r\n");
     EXPECT_EQ(run.result.err, "sheetrun: odrform.txt: Is a directory\r\n");
     EXPECT_EQ(run.result.status, 1);
@@ -186,8 +186,8 @@ struct ArgrunCase {
     std::string err;
 };
 
-// `tools` between the fixed opening and closing lines; `refused` are lines
-// that the interpreter call turns down, which show on standard error instead.
+// `tools` between the fixed opening and closing lines; a line that the
+// interpreter call turns down is left out of them and shows in `err` instead.
 ArgrunCase ran(const char *name, Lines args, const Lines &tools, std::string err = "") {
     Steps steps = {command("cleanup 20"), say("Before files sweeped.\n"), command("pause")};
     for (const std::string &line : tools)
@@ -242,9 +242,9 @@ TEST_P(WindowsArgrun, RunsTheChainForItsArguments) {
     Scratch dir;
     dir.write("data.txt", "apple pie\n");
     dir.write("temp.txt", "left by an earlier run\n");
-    Recorded run = run_recorded(ARGRUN_EXE, c.args, dir);
+    testsupport::Recorded run = run_recorded(ARGRUN_EXE, c.args, dir);
     EXPECT_EQ(run.result.status, 1);
-    EXPECT_EQ(run.lines, expected_lines(c.steps));
+    EXPECT_EQ(run.commands, expected_lines(c.steps));
     EXPECT_EQ(run.result.out, c.steps.empty() ? crlf(banner) : expected_out(c.steps));
     EXPECT_EQ(run.result.err, crlf(c.err));
     EXPECT_EQ(dir.list(), c.steps.empty() ? (Lines{"data.txt", "temp.txt"}) : Lines{"data.txt"});
@@ -257,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, WindowsArgrun, testing::ValuesIn(argrun_case
 // slip in the program.
 TEST(WindowsArgrunSpelledOut, TrRun) {
     Scratch dir;
-    Recorded run = run_recorded(ARGRUN_EXE, {"TR", "data.txt", "apple", "pear"}, dir);
-    EXPECT_EQ(run.lines,
+    testsupport::Recorded run = run_recorded(ARGRUN_EXE, {"TR", "data.txt", "apple", "pear"}, dir);
+    EXPECT_EQ(run.commands,
               (Lines{"cleanup 20", "pause", "ref data.txt apple", "tr temp.txt apple pear",
                      "del temp.txt", "dir *.txt | more", "pause"}));
     EXPECT_EQ(run.result.out, "> cleanup 20\r\n"

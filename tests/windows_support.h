@@ -73,37 +73,11 @@ inline Lines expected_lines(const Steps &steps) {
     return lines;
 }
 
-struct Recorded {
-    testsupport::Result result;
-    Lines lines; // as the recorder was handed them, in order
-};
-
-// Runs `program` in `dir` with COMSPEC at the recording interpreter, whose log
-// lives outside `dir` so that the files left there are the program's doing.
-inline Recorded run_recorded(const std::string &program, const Lines &args,
-                             const testsupport::Scratch &dir) {
-    testsupport::Scratch logdir;
-    std::string log = logdir.file("recorder.log");
-    Recorded rec;
-    rec.result = testsupport::run({native(program),
-                                   args,
-                                   dir.path(),
-                                   "",
-                                   {{"COMSPEC", native(RECORDER_EXE)}, {"RECORDER_LOG", log}},
-                                   20});
-    if (logdir.exists("recorder.log")) {
-        std::string bytes = testsupport::read_file(log);
-        for (size_t start = 0; start < bytes.size();) {
-            size_t end = bytes.find('\0', start);
-            if (end == std::string::npos) {
-                rec.lines.push_back("(no NUL) " + bytes.substr(start));
-                break;
-            }
-            rec.lines.push_back(bytes.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    return rec;
+// Runs `program` in `dir` with COMSPEC at the recording interpreter.
+inline testsupport::Recorded run_recorded(const std::string &program, const Lines &args,
+                                          const testsupport::Scratch &dir) {
+    return testsupport::run_recorded(
+        {native(program), args, dir.path(), "", {{"COMSPEC", native(RECORDER_EXE)}}, 20});
 }
 
 } // namespace wintest
