@@ -40,11 +40,6 @@ tests/valgrind.sh build-valgrind
 stage "Windows: cross-built with mingw-w64, tested under Wine"
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The build sets up the tree's own Wine prefix once, before any test starts Wine.
 cmake --build build-windows -j "$jobs"
-# The prefix that the toolchain file's emulator names, set up once: the first
-# start of Wine in a fresh prefix takes a while, and tests would race for it.
-wine_env=(WINEPREFIX="$PWD/build-windows/wineprefix" WINEARCH=win64 WINEDEBUG=-all
-    WINEDLLOVERRIDES="mscoree,mshtml=")
-[ -f build-windows/wineprefix/system.reg ] || env "${wine_env[@]}" wineboot -i
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
-env "${wine_env[@]}" wineserver -w

@@ -10,3 +10,12 @@ target_link_libraries(orderform_test PRIVATE orderform)
 
 formchain_test(windows_recorded_test windows_recorded_test.cpp)
 formchain_test(windows_cmd_test windows_cmd_test.cpp)
+
+# Wine's first start in the build tree's fresh prefix takes a while; the build
+# does it once, rather than the first tests side by side.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(prefix_made ${CMAKE_BINARY_DIR}/wineprefix/system.reg)
+    add_custom_command(OUTPUT ${prefix_made} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i
+        COMMENT "Setting up the Wine prefix" VERBATIM)
+    add_custom_target(wineprefix ALL DEPENDS ${prefix_made})
+endif()
