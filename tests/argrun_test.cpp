@@ -86,8 +86,8 @@ Case ran(const char *name, Lines args, const Lines &tools) {
 
 const std::string k110(110, 'k');
 const std::string k111(111, 'k');
-const std::string n102(102, 'n');
-const std::string n103(103, 'n');
+const std::string n106(106, 'n');
+const std::string n107(107, 'n');
 const std::string k300(300, 'k');
 const std::string e300 = "e" + std::string(299, 'z');
 const std::string f300 = std::string(292, 'f') + ".txt";
@@ -120,10 +120,10 @@ const Case cases[] = {
     ran("ref_line_of_124", {"EZ", "data.txt", k111},
         {"ref data.txt " + k111, "ez temp.txt " + k111}),
     // The closing newline counts: 123 characters before it are one too many.
-    ran("tr_line_of_123_with_newline", {"TR", "d.txt", "old", n102},
-        {"ref d.txt old", "tr temp.txt old " + n102 + "\n"}),
-    ran("tr_line_of_124_with_newline", {"TR", "d.txt", "old", n103},
-        {"ref d.txt old", "tr temp.txt old " + n103 + "\n"}),
+    ran("tr_line_of_123_with_newline", {"TR", "d.txt", "old", n106},
+        {"ref d.txt old", "tr temp.txt old " + n106 + "\n"}),
+    ran("tr_line_of_124_with_newline", {"TR", "d.txt", "old", n107},
+        {"ref d.txt old", "tr temp.txt old " + n107 + "\n"}),
     // checkcmd keeps 256 characters at most; the first one still counts.
     ran("operation_of_300", {e300, "data.txt", "apple"},
         {"ref data.txt apple", "ez temp.txt apple"}),
