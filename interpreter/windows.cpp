@@ -57,6 +57,8 @@ Outcome run(const char *line) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return not_run(std::string(comspec) + ": " + std::strerror(EACCES));
 
+    // -1 means cmd.exe could not be started; a command whose own status is -1
+    // looks the same to system(), and is reported as well.
     errno = 0;
     if (std::system(text.c_str()) == -1 && errno != 0)
         return not_run(std::string(comspec) + ": " + std::strerror(errno));
