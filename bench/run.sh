@@ -31,7 +31,7 @@ warmup=${WARMUP:-10}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/bin" "$scratch/work"
+mkdir "$scratch/bin" "$scratch/run"
 
 # The helpers are linked statically where the toolchain can, so that the
 # floor is the cheapest start a program can have.
@@ -47,7 +47,7 @@ done
 build_c "$here/floor.c" "$scratch/floor"
 build_c "$here/peakrss.c" "$scratch/peakrss"
 
-printf 'an apple a day\npear and apple\nplum\n' >"$scratch/work/data.txt"
+printf 'an apple a day\npear and apple\nplum\n' >"$scratch/run/data.txt"
 printf '%s\n' '******************************' '**Amber Field Quiet Tally Desk' \
     '******************************' TR data.txt apple pear \
     '******************************' >"$scratch/form.txt"
@@ -55,7 +55,7 @@ printf '%s\n' '******************************' '**Amber Field Quiet Tally Desk' 
 # From here on the stand-ins hide the system's tr: this script never calls it.
 export PATH="$scratch/bin:$PATH"
 unset COMSPEC CHAIN_LOG
-cd "$scratch/work"
+cd "$scratch/run"
 
 # Each case: its name, the form-making step (or none), then the three
 # commands, each one word list joined by tabs.
