@@ -1,5 +1,6 @@
 // argrun as a real process in a scratch directory, with the recording
 // interpreter standing in for the command interpreter.
+#include "argrun_cases.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +12,10 @@
 
 using testsupport::Result;
 using testsupport::Scratch;
-using Lines = std::vector<std::string>;
 
 namespace {
 
-const std::string stars = std::string(34, '*') + "\n";
-const std::string banner = stars +                                     //
-                           "** Order Form for Command Line. **\n" +    //
-                           "** Please tune next sample. ******\n" +    //
-                           stars +                                     //
-                           "Usage : argrun EZ filename.txt keyword \n" //
-                           "\n"                                        //
-                           "Usage : argrun TR filename.txt keyword1 kewword2 \n" +
-                           stars +                                  //
-                           "** Please write correctly.  ******\n" + //
-                           stars;
+using namespace argrun_cases;
 
 const std::string data_txt = "apple pie\npear tart\n";
 const std::string stale_temp = "left by an earlier run\n";
@@ -37,103 +27,10 @@ Recorded argrun_recorded(const Scratch &dir, const Lines &args) {
         {ARGRUN_EXE, args, dir.path(), "", {{"COMSPEC", RECORDER_EXE}}, 10});
 }
 
-std::string without_newline(std::string line) {
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    return line;
-}
-
-// What the recorder shows for a line that ran.
-std::string shown(const std::string &line) {
-    return "> " + without_newline(line) + "\n";
-}
-
-std::string not_run(const std::string &line) {
-    return "argrun: not run: longer than 123 characters: " + without_newline(line) + "\n";
-}
-
-struct Case {
-    const char *name;
-    Lines args;
-    Lines lines; // empty: the banner, and nothing ran
-    std::string out;
-    std::string err;
-};
-
-Case banner_only(const char *name, Lines args) {
-    return {name, std::move(args), {}, banner, ""};
-}
-
-// A whole run with `tools` (ref, ez, tr) between the fixed opening and closing
-// lines; a tool line too long to hand on is refused on standard error instead,
-// and the rest of the run does not notice.
-Case ran(const char *name, Lines args, const Lines &tools) {
-    Case c{name, std::move(args), {"cleanup 20", "pause"}, "", ""};
-    c.out = shown("cleanup 20") + "Before files sweeped.\n" + shown("pause");
-    for (const std::string &line : tools) {
-        if (line.size() > 123) {
-            c.err += not_run(line);
-        } else {
-            c.lines.push_back(line);
-            c.out += shown(line);
-        }
-    }
-    c.lines.insert(c.lines.end(), {"del temp.txt", "dir *.txt | more", "pause\n"});
-    c.out += "Process Finished.\n" + shown("del temp.txt") + shown("dir *.txt | more") +
-             shown("pause\n");
-    return c;
-}
-
-const std::string k110(110, 'k');
-const std::string k111(111, 'k');
-const std::string n106(106, 'n');
-const std::string n107(107, 'n');
-const std::string k300(300, 'k');
-const std::string e300 = "e" + std::string(299, 'z');
-const std::string f300 = std::string(292, 'f') + ".txt";
-
-const Case cases[] = {
-    banner_only("no_arguments", {}),
-    banner_only("one_argument", {"EZ"}),
-    banner_only("two_arguments", {"EZ", "data.txt"}),
-    banner_only("tr_without_second_keyword", {"TR", "data.txt", "apple"}),
-    banner_only("lower_tr_without_second_keyword", {"t", "data.txt", "apple"}),
-    ran("ez", {"EZ", "data.txt", "apple"}, {"ref data.txt apple", "ez temp.txt apple"}),
-    ran("tr", {"TR", "data.txt", "apple", "pear"},
-        {"ref data.txt apple", "tr temp.txt apple pear\n"}),
-    ran("lower_tr", {"tr", "data.txt", "apple", "pear"},
-        {"ref data.txt apple", "tr temp.txt apple pear\n"}),
-    ran("mixed_case_ez", {"Ez", "data.txt", "apple"}, {"ref data.txt apple", "ez temp.txt apple"}),
-    ran("first_letter_only", {"eq", "data.txt", "apple"},
-        {"ref data.txt apple", "ez temp.txt apple"}),
-    ran("neither_operation", {"X", "data.txt", "apple"}, {"ref data.txt apple"}),
-    ran("empty_operation", {"", "data.txt", "apple"}, {"ref data.txt apple"}),
-    ran("ez_ignores_fourth_argument", {"EZ", "data.txt", "apple", "pear"},
-        {"ref data.txt apple", "ez temp.txt apple"}),
-    ran("tr_ignores_fifth_argument", {"TR", "data.txt", "apple", "pear", "plum"},
-        {"ref data.txt apple", "tr temp.txt apple pear\n"}),
-    ran("arguments_holding_spaces", {"TR", "my data.txt", " two words", "a\tb "},
-        {"ref my data.txt  two words", "tr temp.txt  two words a\tb \n"}),
-    ran("ref_line_of_123", {"EZ", "data.txt", k110},
-        {"ref data.txt " + k110, "ez temp.txt " + k110}),
-    // ref's line is one too long while ez's just fits.
-    ran("ref_line_of_124", {"EZ", "data.txt", k111},
-        {"ref data.txt " + k111, "ez temp.txt " + k111}),
-    // The closing newline counts: 123 characters before it are one too many.
-    ran("tr_line_of_123_with_newline", {"TR", "d.txt", "old", n106},
-        {"ref d.txt old", "tr temp.txt old " + n106 + "\n"}),
-    ran("tr_line_of_124_with_newline", {"TR", "d.txt", "old", n107},
-        {"ref d.txt old", "tr temp.txt old " + n107 + "\n"}),
-    // checkcmd keeps 256 characters at most; the first one still counts.
-    ran("operation_of_300", {e300, "data.txt", "apple"},
-        {"ref data.txt apple", "ez temp.txt apple"}),
-    ran("keyword_of_300", {"TR", "data.txt", k300, "pear"},
-        {"ref data.txt " + k300, "tr temp.txt " + k300 + " pear\n"}),
-    ran("file_name_of_300", {"EZ", f300, "apple"}, {"ref " + f300 + " apple", "ez temp.txt apple"}),
-};
-
 class ArgrunRecorded : public testing::TestWithParam<Case> {};
 
+// The streams carry the program's output as it is, and the interpreter call
+// gets each line whole.
 TEST_P(ArgrunRecorded, RunsTheChainForItsArguments) {
     const Case &c = GetParam();
     Scratch dir;
@@ -142,11 +39,11 @@ TEST_P(ArgrunRecorded, RunsTheChainForItsArguments) {
     Recorded rec = argrun_recorded(dir, c.args);
     EXPECT_EQ(rec.result.signal, 0);
     EXPECT_EQ(rec.result.status, 1);
-    EXPECT_EQ(rec.commands, c.lines);
-    EXPECT_EQ(rec.result.out, c.out);
+    EXPECT_EQ(rec.commands, expected_lines(c.steps));
+    EXPECT_EQ(rec.result.out, c.steps.empty() ? banner : expected_out(c.steps));
     EXPECT_EQ(rec.result.err, c.err);
     EXPECT_EQ(dir.read("data.txt"), data_txt);
-    if (c.lines.empty()) {
+    if (c.steps.empty()) {
         EXPECT_EQ(dir.list(), (Lines{"data.txt", "temp.txt"}));
         EXPECT_EQ(dir.read("temp.txt"), stale_temp);
     } else {

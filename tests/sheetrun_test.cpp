@@ -1,5 +1,6 @@
 // sheetrun as a real process, with COMSPEC at the recording interpreter.
 #include "process.h"
+#include "sheetrun_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -12,125 +13,27 @@ using testsupport::Scratch;
 
 namespace {
 
-// What a run shows, in order: the program's own messages, and the command
-// lines it hands on (the recorder prints "> LINE" for each).
-struct Step {
-    bool is_command;
-    std::string text;
-};
-using Steps = std::vector<Step>;
-
-Step say(std::string text) {
-    return {false, std::move(text)};
-}
-Step command(std::string line) {
-    return {true, std::move(line)};
-}
-
-Steps operator+(Steps a, const Steps &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-const Steps opening = {command("cleanup 30"), say("Before files sweeped.\n")};
-const Steps closing = {command("del odrform.txt"), say("Process Finished.\n"),
-                       command("del temp.txt"), command("dir *.txt | more"), command("pause\n")};
-Steps tool(const std::string &line) {
-    return {say(line + "\n"), command("pause"), command(line)};
-}
-
-std::string expected_output(const Steps &steps) {
-    std::string out;
-    for (const Step &step : steps) {
-        if (!step.is_command)
-            out += step.text;
-        else if (!step.text.empty() && step.text.back() == '\n')
-            out += "> " + step.text;
-        else
-            out += "> " + step.text + "\n";
-    }
-    return out;
-}
-
-std::vector<std::string> expected_commands(const Steps &steps) {
-    std::vector<std::string> lines;
-    for (const Step &step : steps)
-        if (step.is_command)
-            lines.push_back(step.text);
-    return lines;
-}
+using namespace sheetrun_cases;
 
 testsupport::Recorded sheetrun(const Scratch &dir) {
     return testsupport::run_recorded(
         {SHEETRUN_EXE, {}, dir.path(), "", {{"COMSPEC", RECORDER_EXE}}, 10});
 }
 
-const std::string s30(30, ' ');
-const std::string stars(30, '*');
-std::string blank_form() {
-    return stars + "\r\n**Amber Field Quiet Tally Desk\r\n" + stars + "\r\nEZ/TR" +
-           std::string(25, ' ') + "\r\n" + s30 + "\r\n" + s30 + "\r\n" + s30 + "\r\n" + stars +
-           "\r\n";
-}
-std::string form(const std::string &op, const std::string &rest) {
-    return stars + "\r\n**Amber Field Quiet Tally Desk\r\n" + stars + "\r\n" + op + "\r\n" + rest;
-}
-
-struct Case {
-    const char *name;
-    std::string form;
-    Steps steps;
-    std::string err;
-};
-
-const std::string x49(49, 'x');
-
-const Case cases[] = {
-    {"blank_form", blank_form(),
-     opening + tool("ref" + std::string(62, ' ')) + tool("ez temp.txt" + std::string(31, ' ')) +
-         closing,
-     ""},
-    {"ez_order", form("EZ", "data.txt\r\napple\r\n" + stars + "\r\n"),
-     opening + tool("ref data.txt apple") + tool("ez temp.txt apple") + closing, ""},
-    {"tr_order", form("TR", "data.txt\r\napple\r\npear\r\n" + stars + "\r\n"),
-     opening + tool("ref data.txt apple") + tool("tr temp.txt apple pear") + closing, ""},
-    {"values_keep_their_spaces", form("TR", " my file.txt \r\nred apple\r\n pear \r\n"),
-     opening + tool("ref  my file.txt  red apple") + tool("tr temp.txt red apple  pear ") + closing,
-     ""},
-    {"lower_case_ez_selects_nothing", form("ez", "data.txt\r\napple\r\n"),
-     opening + tool("ref data.txt apple") + closing, ""},
-    {"unknown_operation_pauses_twice", form("XY", "data.txt\r\napple\r\npear\r\n"),
-     opening + tool("ref data.txt apple") + closing, ""},
-    {"filename_of_60_characters", form("TR", x49 + "0123456789a\r\napple\r\npear\r\n"),
-     opening + tool("ref " + x49 + " 0123456789a") + tool("tr temp.txt 0123456789a apple") +
-         closing,
-     ""},
-    {"header_of_49_asterisks", std::string(49, '*') + "\r\nEZ\r\ndata.txt\r\napple\r\n",
-     opening + tool("ref EZ data.txt") + closing, ""},
-    {"ctrl_z_before_keyword",
-     form("EZ", "data.txt\r\n\x1a"
-                "apple\r\n"),
-     opening + closing, "sheetrun: odrform.txt: no keyword line\n"},
-    {"tr_without_second_keyword_line", form("TR", "data.txt\r\napple\r\n"),
-     opening + tool("ref data.txt apple") + closing,
-     "sheetrun: odrform.txt: no second keyword line\n"},
-    {"only_header_lines", stars + "\r\n" + stars + "\r\n", opening + closing,
-     "sheetrun: odrform.txt: no operation line\n"},
-    {"no_file_name_line", form("EZ", ""), opening + closing,
-     "sheetrun: odrform.txt: no file name line\n"},
-};
-
 class SheetrunTable : public testing::TestWithParam<Case> {};
 
+// The streams carry the program's output as it is, and the interpreter call
+// gets each line whole.
 TEST_P(SheetrunTable, RunsTheChainForTheForm) {
     const Case &c = GetParam();
     Scratch dir;
-    dir.write("odrform.txt", c.form);
+    if (c.form)
+        dir.write("odrform.txt", *c.form);
     dir.write("data.txt", "an apple a day\n");
 
     testsupport::Recorded run = sheetrun(dir);
-    EXPECT_EQ(run.commands, expected_commands(c.steps));
-    EXPECT_EQ(run.result.out, expected_output(c.steps));
+    EXPECT_EQ(run.commands, expected_lines(c.steps));
+    EXPECT_EQ(run.result.out, expected_out(c.steps));
     EXPECT_EQ(run.result.err, c.err);
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"data.txt"}) << "form and temp.txt are gone";
@@ -141,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, SheetrunTable, testing::ValuesIn(cases),
 
 TEST(Sheetrun, BlankFormOutputByteForByte) {
     Scratch dir;
-    dir.write("odrform.txt", blank_form());
+    dir.write("odrform.txt", blank_form);
     testsupport::Recorded run = sheetrun(dir);
     const std::string ref = "ref" + std::string(62, ' ');
     const std::string ez = "ez temp.txt" + std::string(31, ' ');

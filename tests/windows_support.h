@@ -1,9 +1,10 @@
 // What the Windows tests share: paths Wine can follow from any directory, the
-// text-mode view of expected output, and runs against the recording
-// interpreter.
+// text-mode view of expected output and of the lines cmd.exe gets, and runs
+// against the recording interpreter.
 #pragma once
 
 #include "process.h"
+#include "steps.h"
 
 #include <filesystem>
 #include <string>
@@ -31,45 +32,16 @@ inline std::string crlf(const std::string &text) {
     return out;
 }
 
-inline std::string without_newline(std::string line) {
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    return line;
-}
-
-// A run as it shows: the program's own messages and the command lines it
-// hands on, for which the recorder prints "> LINE".
-struct Step {
-    bool is_command;
-    std::string text;
-};
-using Steps = std::vector<Step>;
-
-inline Step say(std::string text) {
-    return {false, std::move(text)};
-}
-inline Step command(std::string line) {
-    return {true, std::move(line)};
-}
-
-inline Steps operator+(Steps a, const Steps &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-inline std::string expected_out(const Steps &steps) {
-    std::string out;
-    for (const Step &step : steps)
-        out += step.is_command ? "> " + without_newline(step.text) + "\n" : step.text;
-    return crlf(out);
+// Standard output as the text-mode stream writes it.
+inline std::string expected_out_crlf(const teststeps::Steps &steps) {
+    return crlf(teststeps::expected_out(steps));
 }
 
 // The closing newline never reaches cmd.exe: the interpreter call drops it.
-inline Lines expected_lines(const Steps &steps) {
+inline Lines expected_cmd_lines(const teststeps::Steps &steps) {
     Lines lines;
-    for (const Step &step : steps)
-        if (step.is_command)
-            lines.push_back(without_newline(step.text));
+    for (const std::string &line : teststeps::expected_lines(steps))
+        lines.push_back(teststeps::without_newline(line));
     return lines;
 }
 
