@@ -62,9 +62,10 @@ size_t count(const std::string &text, const std::string &what) {
     return ::testing::AssertionSuccess();
 }
 
-// The files that dir's listing names, as "SIZE NAME".
+// The files that dir's listing names, as "SIZE NAME". Wine writes the hour
+// before ten with one digit.
 Lines listed(const std::string &out) {
-    static const std::regex entry(R"(\d\d/\d\d/\d{4} +\d\d:\d\d [AP]M +([\d,]+) +(\S+)\r)");
+    static const std::regex entry(R"(\d\d/\d\d/\d{4} +\d?\d:\d\d [AP]M +([\d,]+) +(\S+)\r)");
     Lines files;
     for (std::sregex_iterator it(out.begin(), out.end(), entry), end; it != end; ++it)
         files.push_back((*it)[1].str() + " " + (*it)[2].str());
