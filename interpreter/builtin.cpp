@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <termios.h>
@@ -118,11 +120,20 @@ void del(const std::vector<std::string> &words) {
 
 // --- dir ---------------------------------------------------------------
 
-bool matching_files(const std::string &pattern, std::vector<DirEntry> &entries) {
+// 0, or the error number that says why the folder could not be read.
+int matching_files(const std::string &pattern, std::vector<DirEntry> &entries) {
     DIR *dir = opendir(".");
     if (dir == nullptr)
-        return false;
-    while (const dirent *found = readdir(dir)) {
+        return errno;
+    // readdir ends with null both at the end and on an error; errno tells.
+    int why = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *found = readdir(dir);
+        if (found == nullptr) {
+            why = errno;
+            break;
+        }
         std::string name = found->d_name;
         struct stat st;
         // Dot files are hidden files here, and dir leaves those out.
@@ -135,7 +146,7 @@ bool matching_files(const std::string &pattern, std::vector<DirEntry> &entries) 
                            when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min});
     }
     closedir(dir);
-    return true;
+    return why;
 }
 
 void write_all(int fd, const std::string &text) {
@@ -194,18 +205,30 @@ void dir(const std::string &tail) {
         return say("Too many parameters - " + words[1]);
 
     std::vector<DirEntry> entries;
-    if (!matching_files(words.empty() ? "*.*" : words[0], entries) || entries.empty())
+    if (int why = matching_files(words.empty() ? "*.*" : words[0], entries))
+        return say(std::string("Error reading directory - ") + std::strerror(why));
+    if (entries.empty())
         return say("File not found");
-    struct statvfs fs = {};
-    statvfs(".", &fs);
+    // A figure that cannot be had is left out and said so, never shown as 0.
+    struct statvfs fs;
+    std::optional<std::uintmax_t> bytes_free;
+    int free_why = 0;
+    if (statvfs(".", &fs) == 0)
+        bytes_free = static_cast<std::uintmax_t>(fs.f_bavail) * fs.f_frsize;
+    else
+        free_why = errno;
     std::error_code ignored;
-    std::string listing = dir_listing(std::filesystem::current_path(ignored).string(), entries,
-                                      static_cast<std::uintmax_t>(fs.f_bavail) * fs.f_frsize);
+    std::string listing =
+        dir_listing(std::filesystem::current_path(ignored).string(), entries, bytes_free);
 
     if (paged && isatty(STDOUT_FILENO) == 1)
         page(listing);
     else
         std::fputs(listing.c_str(), stdout);
+    if (!bytes_free) {
+        std::fflush(stdout);
+        say(std::string("Bytes free unknown - ") + std::strerror(free_why));
+    }
 }
 
 // --- outside programs --------------------------------------------------

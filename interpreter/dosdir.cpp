@@ -66,7 +66,7 @@ std::string with_commas(std::uintmax_t number) {
 }
 
 std::string dir_listing(const std::string &directory, std::vector<DirEntry> entries,
-                        std::uintmax_t bytes_free) {
+                        std::optional<std::uintmax_t> bytes_free) {
     std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) {
         std::string fa = folded(a.name), fb = folded(b.name);
         return fa != fb ? fa < fb : a.name < b.name;
@@ -88,8 +88,10 @@ std::string dir_listing(const std::string &directory, std::vector<DirEntry> entr
     std::snprintf(line, sizeof line, "%9zu file(s) %14s bytes\n", entries.size(),
                   with_commas(total).c_str());
     out += line;
-    std::snprintf(line, sizeof line, "%32s bytes free\n", with_commas(bytes_free).c_str());
-    out += line;
+    if (bytes_free) {
+        std::snprintf(line, sizeof line, "%32s bytes free\n", with_commas(*bytes_free).c_str());
+        out += line;
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,9 @@ struct DirEntry {
 //
 // (a blank line first, and no indentation). Sizes and totals end in the same
 // column; a name longer than its column pushes the rest of its line along.
+// Without a figure for the bytes free, that last line is left out.
 std::string dir_listing(const std::string &directory, std::vector<DirEntry> entries,
-                        std::uintmax_t bytes_free);
+                        std::optional<std::uintmax_t> bytes_free);
 
 // 1234567 as "1,234,567".
 std::string with_commas(std::uintmax_t number);

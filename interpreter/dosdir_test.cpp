@@ -44,15 +44,18 @@ TEST(DirListing, LaysOutSortedEntriesAndTotals) {
         {"a-name-longer-than-its-column.txt", 7, 1999, 12, 3, 23, 59},
         {"B.TXT", 0, 2030, 10, 10, 0, 0},
     };
+    const std::string listed =
+        "\n"
+        " Directory of /home/user/work\n"
+        "\n"
+        "a-name-longer-than-its-column.txt              7  12-03-1999  23:59\n"
+        "B.TXT                          0  10-10-2030  00:00\n"
+        "notes.txt                  1,234  01-31-2024  09:05\n"
+        "        3 file(s)          1,241 bytes\n";
     EXPECT_EQ(interpreter::dir_listing("/home/user/work", entries, 1234567890),
-              "\n"
-              " Directory of /home/user/work\n"
-              "\n"
-              "a-name-longer-than-its-column.txt              7  12-03-1999  23:59\n"
-              "B.TXT                          0  10-10-2030  00:00\n"
-              "notes.txt                  1,234  01-31-2024  09:05\n"
-              "        3 file(s)          1,241 bytes\n"
-              "                   1,234,567,890 bytes free\n");
+              listed + "                   1,234,567,890 bytes free\n");
+    // No figure for the free space: no line for it, rather than a 0.
+    EXPECT_EQ(interpreter::dir_listing("/home/user/work", entries, std::nullopt), listed);
 }
 
 } // namespace

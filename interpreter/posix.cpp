@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
+
+static_assert(sizeof(off_t) >= 8 && sizeof(time_t) >= 8,
+              "dir and del need 64-bit file sizes and times: a C library too old for _TIME_BITS");
 
 namespace interpreter {
 
@@ -18,8 +22,50 @@ bool is_terminal_stdout() {
     return isatty(STDOUT_FILENO) == 1;
 }
 
+int check_program(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return EACCES;
+    return access(path.c_str(), X_OK) == 0 ? 0 : errno;
+}
+
+std::string find_program(const std::string &name) {
+    if (name.find('/') != std::string::npos)
+        return name;
+    std::string path;
+    if (const char *set = std::getenv("PATH")) {
+        path = set;
+    } else {
+        path.resize(confstr(_CS_PATH, nullptr, 0));
+        confstr(_CS_PATH, path.data(), path.size());
+        path.resize(std::strlen(path.c_str()));
+    }
+    std::string::size_type start = 0;
+    for (;;) {
+        std::string::size_type end = path.find(':', start);
+        std::string folder = path.substr(start, end - start);
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (check_program(candidate) == 0)
+            return candidate;
+        if (end == std::string::npos)
+            return "";
+        start = end + 1;
+    }
+}
+
 int spawn(const std::string &program, const std::vector<std::string> &args, bool search, int input,
           pid_t &pid) {
+    // A failed exec is not always reported by posix_spawn (a fork-based one
+    // can only show it as status 127, which a program may also return), so
+    // what is started has been found and checked here first.
+    std::string path = search ? find_program(program) : program;
+    if (path.empty())
+        return ENOENT;
+    if (int why = check_program(path))
+        return why;
+
     std::vector<char *> argv;
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));
@@ -31,10 +77,8 @@ int spawn(const std::string &program, const std::vector<std::string> &args, bool
         return err;
     if (input != -1)
         err = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    if (err == 0 && search)
-        err = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    else if (err == 0)
-        err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    if (err == 0)
+        err = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return err;
 }

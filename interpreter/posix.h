@@ -10,12 +10,25 @@
 namespace interpreter {
 
 // Starts `program` with `args` as its argv and the environment passed on.
-// `search`: a name without a slash is looked for through PATH as execvp does
-// (no shell is ever tried for a file that is not a program); otherwise the
-// path is used as given. `input`, unless -1, becomes its standard input.
-// Returns 0, or the error number that says why it did not start.
+// `search`: a name without a slash is looked for through PATH (see
+// find_program); otherwise the path is used as given. Either way the file is
+// checked to be a program before it is started. `input`, unless -1, becomes
+// its standard input. Returns 0, or the error number that says why it did not
+// start.
 int spawn(const std::string &program, const std::vector<std::string> &args, bool search, int input,
           pid_t &pid);
+
+// The program a command name stands for, as COMMAND.COM looked for it: a
+// name holding a slash as it is, otherwise the first regular file with an
+// execute bit in the folders of PATH, in order. An empty entry of PATH names
+// the current folder, as it does for execvp and the shells; no other entry
+// does. PATH unset: the system's default search path. Returns "" when there
+// is no such program.
+std::string find_program(const std::string &name);
+
+// 0 when `path` names a regular file with an execute bit, else the error
+// number that execve would have given for it.
+int check_program(const std::string &path);
 
 // Waits until the process has ended; what it ended with is not asked for.
 void wait_for(pid_t pid);

@@ -43,10 +43,15 @@ std::FILE *open_for_reading(std::string &why) {
 }
 
 std::FILE *open_for_writing(std::string &why) {
+    // A form that is there but cannot be looked at is not taken for missing.
     struct stat st;
-    if (stat(form_name, &st) == 0 && S_ISREG(st.st_mode) &&
-        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        why = std::strerror(EACCES);
+    if (stat(form_name, &st) == 0) {
+        if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            why = std::strerror(EACCES);
+            return nullptr;
+        }
+    } else if (errno != ENOENT) {
+        why = std::strerror(errno);
         return nullptr;
     }
     int fd = open(form_name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);

@@ -9,7 +9,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace fs = std::filesystem;
 using testsupport::Result;
@@ -106,12 +111,39 @@ TEST(OutsideProgram, HostileValuesAreArgumentsAndNothingElse) {
     }
 }
 
+// Whether posix_spawn reports a failed exec here. One that forks (as under
+// qemu-user) cannot: the child just ends with 127. The interpreter checks what
+// it starts beforehand, which covers all but a file that has an execute bit
+// and is still no program.
+bool spawn_reports_failed_exec(const std::string &not_a_program) {
+    pid_t pid;
+    char *argv[] = {const_cast<char *>(not_a_program.c_str()), nullptr};
+    if (posix_spawn(&pid, not_a_program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return true;
+    int status;
+    waitpid(pid, &status, 0);
+    return false;
+}
+
 TEST(OutsideProgram, IsFoundThroughPathOnly) {
     Bench bench;
     fs::create_symlink(SHOWARGS_EXE, bench.dir.file("local"));
     // A file that is not a program is never handed to a shell instead.
     bench.bin.write("script", "touch made-by-a-shell\n");
     fs::permissions(bench.bin.file("script"), fs::perms::owner_all);
+    // A program may end with 127 itself; that is no failure to start.
+    bench.bin.write("quits127", "#!/bin/sh\nexit 127\n");
+    fs::permissions(bench.bin.file("quits127"), fs::perms::owner_all);
+    bench.dir.write("data.txt", "not a program\n");
+    // Earlier on PATH, what is not a program: a folder and a file without an
+    // execute bit under the names that bin has as programs.
+    Scratch decoys;
+    fs::create_directory(decoys.file("showargs"));
+    decoys.write("ref", "not a program\n");
+    const std::string decoyed = decoys.path() + ":" + bench.bin.path();
+
+    const std::string script_err =
+        spawn_reports_failed_exec(bench.bin.file("script")) ? "Bad command or file name\n" : "";
 
     struct Case {
         std::string line;
@@ -123,7 +155,14 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
         {"./local x", {}, shown({"x"}, "local"), ""},      // a slash: used as given
         {bench.dir.file("local") + " x", {}, shown({"x"}, "local"), ""},
         {"local x", {{"PATH", bench.bin.path() + ":"}}, shown({"x"}, "local"), ""},
-        {"script", {}, "", "Bad command or file name\n"},
+        {"script", {}, "", script_err},
+        {"./data.txt", {}, "", "Bad command or file name\n"}, // no execute bit
+        {"quits127", {}, "", ""},
+        {"showargs x", {{"PATH", decoyed}}, shown({"x"}), ""},
+        {"ref x", {{"PATH", decoyed}}, shown({"x"}, "ref"), ""},
+        {"local x", {{"PATH", ""}}, shown({"x"}, "local"), ""}, // one empty entry
+        {"local x", {{"PATH", ":" + bench.bin.path()}}, shown({"x"}, "local"), ""},
+        {"showargs x", {{"PATH", bench.bin.path() + "/"}}, shown({"x"}), ""},
         {"SHOWARGS x", {}, "", "Bad command or file name\n"}, // the file system's names
         {"showargs x", {{"COMSPEC", ""}}, shown({"x"}), ""},  // empty COMSPEC: built-in
     };
@@ -195,15 +234,7 @@ std::string escaped(const std::string &text) {
 
 // Every file of a case was last written at 04:05 on February 3rd, 2001.
 void set_time(const std::string &path) {
-    std::tm when = {};
-    when.tm_year = 101;
-    when.tm_mon = 1;
-    when.tm_mday = 3;
-    when.tm_hour = 4;
-    when.tm_min = 5;
-    when.tm_isdst = -1;
-    timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    testsupport::set_mtime(path, 2001, 2, 3, 4, 5);
 }
 
 TEST(Dir, ListsMatchingFilesInTheDosManner) {
@@ -260,6 +291,54 @@ TEST(Dir, WithoutAPatternListsEveryFile) {
     EXPECT_NE(r.out.find("        2 file(s)              2 bytes\n"), std::string::npos) << r.out;
 }
 
+// Sizes past 4 GiB and dates past 2038, which a 32-bit off_t or time_t
+// cannot hold: listed as they are, and deleted.
+TEST(Dir, ListsAndDeletesFilesOver4GiBAndDatedAfter2038) {
+    Bench bench;
+    const off_t big = 5 * (off_t{1} << 30) + 3; // 3 past a multiple of 2^32
+    int fd = open(bench.dir.file("big.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_NE(fd, -1);
+    ASSERT_EQ(ftruncate(fd, big), 0) << "a sparse file: nothing is written";
+    close(fd);
+    set_time(bench.dir.file("big.txt"));
+    bench.dir.write("late.txt", "abc");
+    testsupport::set_mtime(bench.dir.file("late.txt"), 2040, 6, 15, 13, 14);
+
+    const std::regex listing(escaped("\n Directory of " + fs::canonical(bench.dir.path()).string() +
+                                     "\n\n" +
+                                     "big.txt            5,368,709,123  02-03-2001  04:05\n"
+                                     "late.txt                       3  06-15-2040  13:14\n"
+                                     "        2 file(s)  5,368,709,126 bytes\n") +
+                             "[ 0-9,]{32} bytes free\n");
+    Result r = bench.run({"dir *.txt"});
+    EXPECT_TRUE(std::regex_match(r.out, listing)) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    r = bench.run({"del big.txt", "del late.txt"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(bench.dir.list(), std::vector<std::string>{});
+}
+
+// A folder that cannot be read is not an empty one. Root reads any folder,
+// so root's run is nobody's.
+TEST(Dir, SaysSoWhenTheFolderCannotBeRead) {
+    Bench bench;
+    bench.dir.write("a.txt", "a");
+    ASSERT_EQ(chmod(bench.dir.path().c_str(), 0311), 0);
+    std::vector<std::string> args = {"dir *.txt"};
+    std::string program = RUNLINE_EXE;
+    if (geteuid() == 0) {
+        args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program});
+        program = "/usr/bin/setpriv";
+    }
+    Result r = testsupport::run(
+        {program, args, bench.dir.path(), "", {{"PATH", bench.bin.path()}, {"COMSPEC", ""}}, 10});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error reading directory - Permission denied\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(LineLength, OneHundredTwentyThreeCharactersAtMostNewlineIncluded) {
     struct Case {
         int length;   // the whole line
@@ -295,6 +374,13 @@ TEST(Comspec, NamesTheInterpreterThatGetsTheLineAsBuilt) {
     EXPECT_EQ(logdir.read("log"), std::string("ref data.txt a|b\n\0pause\0dir *.txt | more\0", 41));
     EXPECT_EQ(r.out, "> ref data.txt a|b\n> pause\n> dir *.txt | more\n");
     EXPECT_EQ(r.err, "");
+
+    // Checked before it is started, so that every C library says the same.
+    bench.dir.write("not-a-program", "");
+    const std::string plain = bench.dir.file("not-a-program");
+    r = bench.run({"pause"}, "", {{"COMSPEC", plain}});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "runline: not run: " + plain + ": Permission denied: pause\n");
 
     const std::string missing = bench.dir.file("no-such-interpreter");
     r = bench.run({"ref data.txt apple\n", "showargs x"}, "", {{"COMSPEC", missing}});

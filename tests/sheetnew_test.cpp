@@ -65,16 +65,20 @@ TEST(Sheetnew, ReplacesAFilledInFormInPlaceKeepingItsMode) {
     EXPECT_EQ(after.st_ino, before) << "the form was deleted and created anew";
 }
 
+// Also one dated after 2038, which a 32-bit time_t cannot hold.
 TEST(Sheetnew, LeavesAReadOnlyFormAsItWas) {
-    Scratch dir;
-    dir.write("odrform.txt", "TR\nmine\n");
-    ASSERT_EQ(chmod(dir.file("odrform.txt").c_str(), 0444), 0);
-    Result r = sheetnew(dir);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "sheetnew: odrform.txt: Permission denied\n");
-    EXPECT_EQ(dir.read("odrform.txt"), "TR\nmine\n");
-    EXPECT_EQ(stat_of(dir.file("odrform.txt")).st_mode & 07777, 0444u);
+    for (int year : {2001, 2040}) {
+        Scratch dir;
+        dir.write("odrform.txt", "TR\nmine\n");
+        testsupport::set_mtime(dir.file("odrform.txt"), year, 6, 15, 13, 14);
+        ASSERT_EQ(chmod(dir.file("odrform.txt").c_str(), 0444), 0);
+        Result r = sheetnew(dir);
+        EXPECT_EQ(r.status, 1) << year;
+        EXPECT_EQ(r.out, "") << year;
+        EXPECT_EQ(r.err, "sheetnew: odrform.txt: Permission denied\n") << year;
+        EXPECT_EQ(dir.read("odrform.txt"), "TR\nmine\n") << year;
+        EXPECT_EQ(stat_of(dir.file("odrform.txt")).st_mode & 07777, 0444u) << year;
+    }
 }
 
 struct Refusal {

@@ -42,6 +42,19 @@ TEST_P(SheetrunTable, RunsTheChainForTheForm) {
 INSTANTIATE_TEST_SUITE_P(Forms, SheetrunTable, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A form dated after 2038, which a 32-bit time_t cannot hold, is read as any other.
+TEST(Sheetrun, ReadsAFormDatedAfter2038) {
+    Scratch dir;
+    dir.write("odrform.txt", form("EZ", "data.txt\r\napple\r\n"));
+    testsupport::set_mtime(dir.file("odrform.txt"), 2040, 6, 15, 13, 14);
+    testsupport::Recorded run = sheetrun(dir);
+    const Steps steps = opening + tool("ref data.txt apple") + tool("ez temp.txt apple") + closing;
+    EXPECT_EQ(run.commands, expected_lines(steps));
+    EXPECT_EQ(run.result.out, expected_out(steps));
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{}) << "the form is gone";
+}
+
 TEST(Sheetrun, BlankFormOutputByteForByte) {
     Scratch dir;
     dir.write("odrform.txt", blank_form);

@@ -5,9 +5,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +43,20 @@ void exec_command(const Command &command) {
     alarm(command.timeout_seconds);
     execv(command.program.c_str(), argv.data());
     _exit(127);
+}
+
+void set_mtime(const std::string &path, int year, int month, int day, int hour, int minute) {
+    std::tm when = {};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_isdst = -1;
+    std::time_t t = std::mktime(&when);
+    timespec times[2] = {{t, 0}, {t, 0}};
+    if (t == -1 || utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("set_mtime: " + path + ": " + std::strerror(errno));
 }
 
 Result outcome_of(int status) {
