@@ -14,7 +14,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -189,6 +188,21 @@ void page(const std::string &text) {
     wait_for(pid);
 }
 
+// The current folder's name, for the head of the listing; empty when it
+// cannot be had. getcwd rather than std::filesystem::current_path: the path
+// class would add its conversions and error categories to the runners' code,
+// and with it to the pages every run touches (see the README's Performance).
+std::string current_folder() {
+    std::string name(256, '\0');
+    while (getcwd(&name[0], name.size()) == nullptr) {
+        if (errno != ERANGE)
+            return "";
+        name.resize(name.size() * 2);
+    }
+    name.resize(std::strlen(name.c_str()));
+    return name;
+}
+
 void dir(const std::string &tail) {
     // `| more` is the one thing that may follow; anything else behind a bar
     // would be a pipe into a program, which this interpreter does not do.
@@ -217,9 +231,7 @@ void dir(const std::string &tail) {
         bytes_free = static_cast<std::uintmax_t>(fs.f_bavail) * fs.f_frsize;
     else
         free_why = errno;
-    std::error_code ignored;
-    std::string listing =
-        dir_listing(std::filesystem::current_path(ignored).string(), entries, bytes_free);
+    std::string listing = dir_listing(current_folder(), entries, bytes_free);
 
     if (paged && isatty(STDOUT_FILENO) == 1)
         page(listing);

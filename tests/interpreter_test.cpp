@@ -339,6 +339,25 @@ TEST(Dir, SaysSoWhenTheFolderCannotBeRead) {
     EXPECT_EQ(r.status, 0);
 }
 
+TEST(Dir, NamesAFolderWhoseNameIsLongerThanAFirstGuess) {
+    // Over 700 characters: the name is asked for again with room to spare
+    // until it fits, more than once.
+    Bench bench;
+    std::string deep = fs::canonical(bench.dir.path()).string();
+    for (char c = 'a'; c < 'a' + 12; ++c)
+        deep += "/" + std::string(60, c);
+    fs::create_directories(deep);
+    testsupport::write_file(deep + "/x.txt", "x");
+    Result r = testsupport::run({RUNLINE_EXE,
+                                 {"dir"},
+                                 deep,
+                                 "",
+                                 {{"PATH", bench.bin.path()}, {"COMSPEC", std::nullopt}},
+                                 10});
+    EXPECT_EQ(r.out.substr(0, r.out.find("x.txt")), "\n Directory of " + deep + "\n\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(LineLength, OneHundredTwentyThreeCharactersAtMostNewlineIncluded) {
     struct Case {
         int length;   // the whole line
