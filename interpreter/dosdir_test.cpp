@@ -12,17 +12,31 @@ TEST(DosMatch, Table) {
         const char *pattern, *name;
         bool matches;
     } cases[] = {
-        {"*.txt", "a.txt", true},         {"*.txt", "A.TXT", true},
-        {"*.TXT", "notes.Txt", true},     {"*.txt", "a.b.txt", true},
-        {"*.txt", "a.txt.bak", false},    {"*.txt", "txt", false},
-        {"*.txt", ".txt", true},          {"*.txt", "a.txtx", false},
-        {"?.txt", "a.txt", true},         {"?.txt", "ab.txt", false},
-        {"?.txt", ".txt", false},         {"a*b*c", "aXbYbZc", true},
-        {"a*b*c", "aXbYbZ", false},       {"*", "anything.at.all", true},
-        {"*.*", "README", true},          {"*.*", "a.b", true},
-        {"readme.*", "README", true},     {"*.", "README", true},
-        {"*.", "a.txt", false},           {"temp.txt", "TEMP.TXT", true},
-        {"temp.txt", "temp.txt2", false}, {"", "a", false},
+        {"*.txt", "a.txt", true},
+        {"*.txt", "A.TXT", true},
+        {"*.TXT", "notes.Txt", true},
+        {"*.txt", "a.b.txt", true},
+        {"*.txt", "a.txt.bak", false},
+        {"*.txt", "txt", false},
+        {"*.txt", ".txt", true},
+        {"*.txt", "a.txtx", false},
+        {"?.txt", "a.txt", true},
+        {"?.txt", "ab.txt", false},
+        {"?.txt", ".txt", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"*", "anything.at.all", true},
+        {"*.*", "README", true},
+        {"*.*", "a.b", true},
+        {"readme.*", "README", true},
+        {"*.", "README", true},
+        {"*.", "a.txt", false},
+        {"temp.txt", "TEMP.TXT", true},
+        {"temp.txt", "temp.txt2", false},
+        {"", "a", false},
+        {"a*", "a", true},
+        {"*.*", "name.", true},
+        {"z*", "Zoo.txt", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(interpreter::dos_match(c.pattern, c.name), c.matches)
@@ -56,6 +70,43 @@ TEST(DirListing, LaysOutSortedEntriesAndTotals) {
               listed + "                   1,234,567,890 bytes free\n");
     // No figure for the free space: no line for it, rather than a 0.
     EXPECT_EQ(interpreter::dir_listing("/home/user/work", entries, std::nullopt), listed);
+}
+
+TEST(DirListing, SortsWithoutRegardToCaseFromAToZ) {
+    // Folded, Apple2 comes after _notes and Zoo after apple; unfolded, both
+    // would come first. Names alike but for case keep one fixed order.
+    std::vector<DirEntry> entries;
+    for (const char *name : {"Zoo.txt", "b.txt", "apple.txt", "_notes.txt", "Apple2.txt", "B.txt"})
+        entries.push_back({name, 1, 2024, 1, 31, 9, 5});
+    EXPECT_EQ(interpreter::dir_listing("/w", entries, 0),
+              "\n"
+              " Directory of /w\n"
+              "\n"
+              "_notes.txt                     1  01-31-2024  09:05\n"
+              "apple.txt                      1  01-31-2024  09:05\n"
+              "Apple2.txt                     1  01-31-2024  09:05\n"
+              "B.txt                          1  01-31-2024  09:05\n"
+              "b.txt                          1  01-31-2024  09:05\n"
+              "Zoo.txt                        1  01-31-2024  09:05\n"
+              "        6 file(s)              6 bytes\n"
+              "                               0 bytes free\n");
+}
+
+TEST(DirListing, NamesUpToSeventeenCharactersKeepTheSizeColumn) {
+    std::vector<DirEntry> entries = {
+        {"sixteen-char.txt", 16, 2024, 1, 31, 9, 5},
+        {"seventeen-ch.text", 17, 2024, 1, 31, 9, 5},
+        {"eighteen-char.text", 18, 2024, 1, 31, 9, 5},
+    };
+    EXPECT_EQ(interpreter::dir_listing("/w", entries, 0),
+              "\n"
+              " Directory of /w\n"
+              "\n"
+              "eighteen-char.text             18  01-31-2024  09:05\n"
+              "seventeen-ch.text             17  01-31-2024  09:05\n"
+              "sixteen-char.txt              16  01-31-2024  09:05\n"
+              "        3 file(s)             51 bytes\n"
+              "                               0 bytes free\n");
 }
 
 } // namespace
