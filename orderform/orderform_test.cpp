@@ -141,6 +141,49 @@ TEST(FieldRead, AtTheEndLeavesTheBufferAsItWas) {
     std::fclose(fp);
 }
 
+std::FILE *stream_of(const std::string &bytes) {
+    std::FILE *fp = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), fp);
+    std::rewind(fp);
+    return fp;
+}
+
+// The buffers are not cleared before a read: what a read stores must end in
+// its own terminator, whatever the buffer held.
+TEST(ReadLine, EndsWhatItStoresOverEarlierText) {
+    std::FILE *fp = stream_of("ab\ncd");
+    orderform::Reader reader(fp);
+    Buffer buf = {};
+    std::strcpy(buf, "earlier text, longer than the line");
+    ASSERT_TRUE(orderform::read_line(reader, buf));
+    EXPECT_STREQ(buf, "ab\n");
+    std::strcpy(buf, "earlier text");
+    ASSERT_TRUE(orderform::field_read(reader, buf));
+    EXPECT_STREQ(buf, "cd");
+    std::fclose(fp);
+}
+
+// A value without a newline, read into a buffer with no newline in any of its
+// 257 positions, leaves the memory behind the buffer alone.
+TEST(FieldRead, WritesNothingBehindTheBuffer) {
+    struct Guarded {
+        Buffer buf;
+        unsigned char guard[16];
+    };
+    for (const std::string &line : {std::string("value"), std::string(60, 'v')}) {
+        Guarded g;
+        std::memset(g.buf, 'x', sizeof g.buf);
+        std::memset(g.guard, 0xa5, sizeof g.guard);
+        std::FILE *fp = stream_of(line);
+        orderform::Reader reader(fp);
+        ASSERT_TRUE(orderform::field_read(reader, g.buf));
+        EXPECT_EQ(std::string(g.buf), line.substr(0, 49));
+        for (unsigned char byte : g.guard)
+            EXPECT_EQ(byte, 0xa5) << "written behind the buffer, line of " << line.size();
+        std::fclose(fp);
+    }
+}
+
 TEST(Reader, NothingIsReadAfterTheFirstCtrlZ) {
     std::FILE *fp = std::tmpfile();
     std::fputs("a\x1a\x1a"
