@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <regex>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +43,27 @@ class Bench {
         for (const auto &[name, value] : extra)
             env[name] = value;
         return testsupport::run({RUNLINE_EXE, lines, dir.path(), input, env, 10});
+    }
+
+    // The same run as a user whom permission bits bind: the suite's own, or
+    // nobody when the suite is root. runline goes along in a folder that such
+    // a user may enter, wherever the build tree is.
+    Result run_unprivileged(const std::vector<std::string> &lines) const {
+        Scratch reach;
+        fs::copy_file(RUNLINE_EXE, reach.file("runline"));
+        fs::permissions(reach.path(), fs::perms(0755));
+        testsupport::Command command{reach.file("runline"),
+                                     lines,
+                                     dir.path(),
+                                     "",
+                                     {{"PATH", bin.path()}, {"COMSPEC", ""}},
+                                     10};
+        if (geteuid() == 0) {
+            command.args.insert(command.args.begin(), {"--reuid=nobody", "--regid=nogroup",
+                                                       "--clear-groups", command.program});
+            command.program = "/usr/bin/setpriv"; // util-linux
+        }
+        return testsupport::run(command);
     }
 
     Scratch dir, bin;
@@ -199,31 +222,74 @@ TEST(Pause, PromptsAndTakesOneByteFromAFileOrPipe) {
 
 TEST(Del, DeletesAFileAndRefusesWhatDosRefuses) {
     struct Case {
-        std::string line, err;
+        std::string line;
+        fs::perms mode; // victim.txt's
+        std::string err;
         bool gone; // victim.txt is gone afterwards
     } cases[] = {
-        {"del victim.txt", "", true},
-        {"DEL victim.txt\n", "", true},
-        {"del missing.txt", "File not found\n", false},
-        {"del readonly.txt", "Access denied\n", false}, // by its bits, for root too
-        {"del folder", "Access denied\n", false},
-        {"del", "Required parameter missing\n", false},
-        {"del victim.txt other.txt", "Too many parameters - other.txt\n", false},
+        {"del victim.txt", fs::perms(0644), "", true},
+        {"DEL victim.txt\n", fs::perms(0644), "", true},
+        // Read-only is no write bit at all: one for the group or others will do.
+        {"del victim.txt", fs::perms(0464), "", true},
+        {"del victim.txt", fs::perms(0020), "", true},
+        {"del victim.txt", fs::perms(0002), "", true},
+        {"del victim.txt", fs::perms(0444), "Access denied\n", false}, // by its bits, for root too
+        {"del missing.txt", fs::perms(0644), "File not found\n", false},
+        {"del folder", fs::perms(0644), "Access denied\n", false},
+        {"del", fs::perms(0644), "Required parameter missing\n", false},
+        {"del victim.txt other.txt", fs::perms(0644), "Too many parameters - other.txt\n", false},
     };
     for (const Case &c : cases) {
         Bench bench;
         bench.dir.write("victim.txt", "x");
-        bench.dir.write("readonly.txt", "x");
-        fs::permissions(bench.dir.file("readonly.txt"),
-                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(bench.dir.file("victim.txt"), c.mode);
         fs::create_directory(bench.dir.file("folder"));
         bench.dir.write("folder/inside.txt", "x");
         Result r = bench.run({c.line});
-        EXPECT_EQ(r.out, "") << "line: " << c.line;
-        EXPECT_EQ(r.err, c.err) << "line: " << c.line;
-        EXPECT_EQ(bench.dir.exists("victim.txt"), !c.gone) << "line: " << c.line;
-        EXPECT_TRUE(bench.dir.exists("readonly.txt"));
+        std::ostringstream row;
+        row << c.line << " on mode " << std::oct << static_cast<int>(c.mode);
+        EXPECT_EQ(r.out, "") << row.str();
+        EXPECT_EQ(r.err, c.err) << row.str();
+        EXPECT_EQ(bench.dir.exists("victim.txt"), !c.gone) << row.str();
         EXPECT_TRUE(bench.dir.exists("folder/inside.txt"));
+    }
+}
+
+// What the folders allow, seen by a user whom they bind.
+TEST(Del, AFileTheFolderWillNotLetGoIsAccessDenied) {
+    Bench bench;
+    // The working folder may be entered but not written; `private` not even
+    // entered; `open` written by anyone.
+    const Scratch &work = bench.dir;
+    work.write("locked.txt", "x");
+    fs::create_directory(work.file("private"));
+    work.write("private/hidden.txt", "x");
+    fs::create_directory(work.file("open"));
+    work.write("open/free.txt", "x");
+    fs::permissions(work.file("locked.txt"), fs::perms(0666));
+    fs::permissions(work.file("private"), fs::perms(0));
+    fs::permissions(work.file("open"), fs::perms(0777));
+    fs::permissions(work.file("open/free.txt"), fs::perms(0666));
+    fs::permissions(work.path(), fs::perms(0555));
+
+    struct Case {
+        std::string line, err;
+        std::string file; // the file the line names
+        bool left;        // which is there afterwards
+    } cases[] = {
+        {"del locked.txt", "Access denied\n", "locked.txt", true},
+        {"del private/hidden.txt", "Access denied\n", "private/hidden.txt", true},
+        {"del missing.txt", "File not found\n", "missing.txt", false},
+        {"del open/free.txt", "", "open/free.txt", false},
+    };
+    for (const Case &c : cases) {
+        Result r = bench.run_unprivileged({c.line});
+        EXPECT_EQ(r.status, 0) << c.line << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.line;
+        EXPECT_EQ(r.err, c.err) << c.line;
+        fs::permissions(work.file("private"), fs::perms::owner_all);
+        EXPECT_EQ(work.exists(c.file), c.left) << c.line;
+        fs::permissions(work.file("private"), fs::perms(0));
     }
 }
 
@@ -281,6 +347,36 @@ TEST(Dir, ListsMatchingFilesInTheDosManner) {
     }
 }
 
+// The figure is the file system's own, for the user: other programs may write
+// meanwhile, so it must lie between what the file system says just before
+// and just after, give or take a megabyte; a busy moment gets a few tries.
+TEST(Dir, BytesFreeAreTheFileSystemsFigure) {
+    Bench bench;
+    bench.dir.write("a.txt", "a");
+    auto free_now = [&bench] {
+        struct statvfs fs = {};
+        EXPECT_EQ(statvfs(bench.dir.path().c_str(), &fs), 0);
+        return static_cast<std::uintmax_t>(fs.f_bavail) * fs.f_frsize;
+    };
+    const std::uintmax_t slack = 1 << 20;
+    std::string seen;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::uintmax_t before = free_now();
+        Result r = bench.run({"dir"});
+        std::uintmax_t after = free_now();
+        std::smatch figure;
+        ASSERT_TRUE(std::regex_search(r.out, figure, std::regex(" ([0-9,]+) bytes free\n$")))
+            << r.out;
+        std::uintmax_t shown =
+            std::stoull(std::regex_replace(figure[1].str(), std::regex(","), ""));
+        if (shown + slack >= std::min(before, after) && shown <= std::max(before, after) + slack)
+            return;
+        seen += std::to_string(shown) + " shown, " + std::to_string(before) + " before, " +
+                std::to_string(after) + " after\n";
+    }
+    ADD_FAILURE() << seen;
+}
+
 TEST(Dir, WithoutAPatternListsEveryFile) {
     Bench bench;
     bench.dir.write("README", "r");
@@ -326,14 +422,7 @@ TEST(Dir, SaysSoWhenTheFolderCannotBeRead) {
     Bench bench;
     bench.dir.write("a.txt", "a");
     ASSERT_EQ(chmod(bench.dir.path().c_str(), 0311), 0);
-    std::vector<std::string> args = {"dir *.txt"};
-    std::string program = RUNLINE_EXE;
-    if (geteuid() == 0) {
-        args.insert(args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program});
-        program = "/usr/bin/setpriv";
-    }
-    Result r = testsupport::run(
-        {program, args, bench.dir.path(), "", {{"PATH", bench.bin.path()}, {"COMSPEC", ""}}, 10});
+    Result r = bench.run_unprivileged({"dir *.txt"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Error reading directory - Permission denied\n");
     EXPECT_EQ(r.status, 0);
@@ -356,6 +445,35 @@ TEST(Dir, NamesAFolderWhoseNameIsLongerThanAFirstGuess) {
                                  10});
     EXPECT_EQ(r.out.substr(0, r.out.find("x.txt")), "\n Directory of " + deep + "\n\n");
     EXPECT_EQ(r.err, "");
+}
+
+// A built-in command is its whole name, in any case; anything longer or
+// shorter is an outside program, and a line with no name at all does nothing.
+TEST(BuiltinCommands, AreWholeWordsAndABlankLineIsNothing) {
+    struct Case {
+        std::string line, err;
+    } cases[] = {
+        {"pa", "Bad command or file name\n"},
+        {"pausex", "Bad command or file name\n"},
+        {"d a.txt", "Bad command or file name\n"},
+        {"de a.txt", "Bad command or file name\n"},
+        {"dele a.txt", "Bad command or file name\n"},
+        {"di", "Bad command or file name\n"},
+        {"dirs", "Bad command or file name\n"},
+        {"dir *.txt | mor", "Bad command or file name\n"},
+        {"dir *.txt | mores", "Bad command or file name\n"},
+        {"", ""},
+        {" \t ", ""},
+        {"\n", ""},
+    };
+    for (const Case &c : cases) {
+        Bench bench;
+        bench.dir.write("a.txt", "a");
+        Result r = bench.run({c.line}, "x");
+        EXPECT_EQ(r.out, "") << "line: " << c.line;
+        EXPECT_EQ(r.err, c.err) << "line: " << c.line;
+        EXPECT_EQ(bench.dir.list(), std::vector<std::string>{"a.txt"}) << "line: " << c.line;
+    }
 }
 
 TEST(LineLength, OneHundredTwentyThreeCharactersAtMostNewlineIncluded) {

@@ -35,6 +35,7 @@ Scratch::Scratch() : dir_(make_temp_dir()) {}
 Scratch::~Scratch() {
     std::error_code ignored;
     // Tests may leave read-only directories behind; give them back their bits.
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
     for (auto it = fs::recursive_directory_iterator(dir_, ignored);
          it != fs::recursive_directory_iterator(); it.increment(ignored)) {
         if (it->is_directory(ignored) && !it->is_symlink(ignored))
