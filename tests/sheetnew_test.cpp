@@ -65,6 +65,34 @@ TEST(Sheetnew, ReplacesAFilledInFormInPlaceKeepingItsMode) {
     EXPECT_EQ(after.st_ino, before) << "the form was deleted and created anew";
 }
 
+TEST(Sheetnew, ANewFormsModeFollowsTheUmask) {
+    for (mode_t mask : {022, 002, 077}) {
+        Scratch dir;
+        mode_t before = umask(mask); // the program inherits it
+        Result r = sheetnew(dir);
+        umask(before);
+        EXPECT_EQ(r.err, "") << std::oct << mask;
+        EXPECT_EQ(stat_of(dir.file("odrform.txt")).st_mode & 07777, 0666u & ~mask)
+            << "umask " << std::oct << mask;
+    }
+}
+
+// Read-only is no write bit at all, as for del: one for the group or for
+// others alone does not make the form read-only.
+TEST(Sheetnew, RewritesAFormWithAnyWriteBit) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may write a file whose owner has no write bit";
+    for (mode_t mode : {0464, 0020, 0002}) {
+        Scratch dir;
+        dir.write("odrform.txt", "TR\nmine\n");
+        ASSERT_EQ(chmod(dir.file("odrform.txt").c_str(), mode), 0);
+        Result r = sheetnew(dir);
+        EXPECT_EQ(r.err, "") << std::oct << mode;
+        EXPECT_EQ(dir.read("odrform.txt"), blank_form) << std::oct << mode;
+        EXPECT_EQ(stat_of(dir.file("odrform.txt")).st_mode & 07777, mode);
+    }
+}
+
 // Also one dated after 2038, which a 32-bit time_t cannot hold.
 TEST(Sheetnew, LeavesAReadOnlyFormAsItWas) {
     for (int year : {2001, 2040}) {
