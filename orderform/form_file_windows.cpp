@@ -126,3 +126,39 @@ std::FILE *open_for_writing(std::string &why) {
 }
 
 } // namespace orderform
+
+namespace orderform {
+
+// The OEM code page of the system's locale, which DOS programs wrote in.
+// GetOEMCP does not tell it to a program whose code page is UTF-8: it then
+// answers 65001. A locale without one (Unicode only) gets DOS's own, 437.
+static UINT oem_code_page() {
+    DWORD cp = 0;
+    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTCODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&cp), sizeof cp / sizeof(WCHAR)) == 0 ||
+        cp == CP_UTF8 || cp <= CP_MACCP || !IsValidCodePage(cp))
+        cp = 437;
+    return cp;
+}
+
+const std::string *dos_code_page() {
+    static std::string table[128];
+    static bool made = false;
+    if (!made) {
+        UINT cp = oem_code_page();
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            char byte = static_cast<char>(b);
+            wchar_t wide[2];
+            char utf8[8];
+            int n = MultiByteToWideChar(cp, 0, &byte, 1, wide, 2);
+            int m = n > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, n, utf8, sizeof utf8, nullptr,
+                                                nullptr)
+                          : 0;
+            table[b - 0x80] = m > 0 ? std::string(utf8, m) : "\xEF\xBF\xBD"; // U+FFFD
+        }
+        made = true;
+    }
+    return table;
+}
+
+} // namespace orderform

@@ -1,5 +1,6 @@
 #include "orderform.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orderform {
@@ -15,9 +16,144 @@ const char *const template_lines[template_size] = {
     "******************************", //
 };
 
+// Valid UTF-8 up to the first Ctrl-Z or the end: no stray continuation
+// bytes, no overlong forms, no surrogates, nothing above U+10FFFF.
+static bool is_utf8(std::FILE *fp) {
+    int c;
+    while ((c = std::fgetc(fp)) != EOF && c != 26) {
+        int more;
+        unsigned min, code;
+        if (c < 0x80)
+            continue;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1, min = 0x80, code = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            more = 2, min = 0x800, code = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3, min = 0x10000, code = c & 0x07;
+        else
+            return false;
+        while (more-- > 0) {
+            c = std::fgetc(fp);
+            if (c == EOF || (c & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (c & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+Reader::Reader(std::FILE *fp) : fp_(fp) {
+    unsigned char mark[3] = {};
+    size_t got = std::fread(mark, 1, sizeof mark, fp_);
+    if (got == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
+        encoding_ = Encoding::utf8;
+        offset_ = 3;
+    } else if (got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+        encoding_ = Encoding::utf16le;
+        offset_ = 2;
+    } else if (got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+        encoding_ = Encoding::utf16be;
+        offset_ = 2;
+    } else if (dos_code_page() != nullptr) {
+        std::rewind(fp_);
+        if (!is_utf8(fp_))
+            encoding_ = Encoding::dos;
+    }
+    // A UTF-16 form is converted once through to its end first, so that one
+    // that cannot be converted whole is known before any of it is used.
+    long start = offset_;
+    if (encoding_ == Encoding::utf16le || encoding_ == Encoding::utf16be) {
+        std::fseek(fp_, start, SEEK_SET);
+        int c;
+        while ((c = next_byte()) != EOF && c != 26) {
+        }
+        ended_ = false;
+        pending_at_ = pending_end_ = 0;
+        offset_ = start;
+    }
+    std::fseek(fp_, start, SEEK_SET);
+}
+
+bool Reader::unit(unsigned &u) {
+    int first = std::fgetc(fp_);
+    if (first == EOF)
+        return false;
+    int second = std::fgetc(fp_);
+    if (second == EOF) {
+        trouble_ = "not valid UTF-16 at byte " + std::to_string(offset_) +
+                   " (half a character at the end); read up to there";
+        return false;
+    }
+    offset_ += 2;
+    u = encoding_ == Encoding::utf16le ? unsigned(second) << 8 | unsigned(first)
+                                       : unsigned(first) << 8 | unsigned(second);
+    return true;
+}
+
+bool Reader::convert_next() {
+    pending_at_ = pending_end_ = 0;
+    if (encoding_ == Encoding::bytes || encoding_ == Encoding::utf8 || encoding_ == Encoding::dos) {
+        int c = std::fgetc(fp_);
+        if (c == EOF)
+            return false;
+        ++offset_;
+        if (encoding_ == Encoding::dos && c >= 0x80) {
+            const std::string &utf8 = dos_code_page()[c - 0x80];
+            pending_end_ = static_cast<int>(std::min(utf8.size(), sizeof pending_));
+            std::memcpy(pending_, utf8.data(), pending_end_);
+        } else {
+            pending_[pending_end_++] = static_cast<unsigned char>(c);
+        }
+        return true;
+    }
+
+    long at = offset_;
+    unsigned u, code;
+    if (!unit(u))
+        return false;
+    code = u;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+        unsigned low;
+        if (!unit(low) || low < 0xDC00 || low > 0xDFFF)
+            code = u; // lone, whatever follows it
+        else
+            code = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (code >= 0xD800 && code <= 0xDFFF) {
+        trouble_ = "not valid UTF-16 at byte " + std::to_string(at) +
+                   " (a lone surrogate); read up to there";
+        return false;
+    }
+    if (code < 0x80) {
+        pending_[pending_end_++] = static_cast<unsigned char>(code);
+    } else if (code < 0x800) {
+        pending_[pending_end_++] = static_cast<unsigned char>(0xC0 | code >> 6);
+        pending_[pending_end_++] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        pending_[pending_end_++] = static_cast<unsigned char>(0xE0 | code >> 12);
+        pending_[pending_end_++] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+        pending_[pending_end_++] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    } else {
+        pending_[pending_end_++] = static_cast<unsigned char>(0xF0 | code >> 18);
+        pending_[pending_end_++] = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
+        pending_[pending_end_++] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+        pending_[pending_end_++] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    }
+    return true;
+}
+
+int Reader::next_byte() {
+    if (pending_at_ == pending_end_ && !convert_next())
+        return EOF;
+    return pending_[pending_at_++];
+}
+
 int Reader::get() {
     while (!ended_) {
-        int c = std::fgetc(fp_);
+        int c = next_byte();
         if (c == EOF || c == 26) // a read error ends the form as well
             ended_ = true;
         else if (c != '\r')

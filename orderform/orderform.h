@@ -17,18 +17,49 @@ constexpr const char *form_name = "odrform.txt";
 constexpr int template_size = 8;
 extern const char *const template_lines[template_size];
 
-// Bytes of a form as DOS text: every carriage return is dropped wherever it
-// stands, the first Ctrl-Z ends the file, every other byte is taken as it is.
-// The stream must be open in binary mode.
+// How a form's bytes become the text that the reading rules apply to,
+// decided once from its start.
+enum class Encoding {
+    bytes,   // no byte order mark: byte for byte
+    utf8,    // a UTF-8 byte order mark, which is not part of the first line
+    utf16le, // UTF-16 after its byte order mark, converted to UTF-8
+    utf16be,
+    dos, // no mark and not UTF-8 where DOS forms are converted (Windows):
+         // the system's OEM code page, converted to UTF-8
+};
+
+// A form as DOS text: every carriage return is dropped wherever it stands,
+// the first Ctrl-Z ends the file, every other byte is taken as it is. These
+// rules apply to the bytes after the conversion, if any. The stream must be
+// open in binary mode, at its start, and able to seek.
 class Reader {
   public:
-    explicit Reader(std::FILE *fp) : fp_(fp) {}
+    explicit Reader(std::FILE *fp);
     int get(); // the next byte, or EOF
 
+    Encoding encoding() const { return encoding_; }
+
+    // Empty, or why the form could not be converted to its end. It then ends
+    // where the conversion stopped, as a form that ends early does.
+    const std::string &trouble() const { return trouble_; }
+
   private:
+    int next_byte();        // the next byte after the conversion, or EOF
+    bool convert_next();    // converts one character into pending_
+    bool unit(unsigned &u); // the next UTF-16 code unit
     std::FILE *fp_;
+    Encoding encoding_ = Encoding::bytes;
+    std::string trouble_;
+    long offset_ = 0;          // of the next byte of the stream
+    unsigned char pending_[4]; // a converted character not yet taken
+    int pending_at_ = 0, pending_end_ = 0;
     bool ended_ = false;
 };
+
+// Where forms without a mark that are not UTF-8 are DOS text: the UTF-8 of
+// each byte from 0x80 to 0xFF in the system's OEM code page. Null where bytes
+// stay bytes. In each platform's file.
+const std::string *dos_code_page();
 
 // Reads the next line into `buf`, up to and including its newline, storing at
 // most 49 characters and a terminator. At the end of the form nothing is

@@ -1,3 +1,4 @@
+#include "encodings.h"
 #include "orderform.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 using orderform::Buffer;
 using orderform::Operation;
+using namespace encodings;
 
 namespace {
 
@@ -106,6 +108,102 @@ TEST_P(ReaderTable, ReadsTheValuesTheRunnerUses) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, ReaderTable, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+
+// --- the form's encoding -----------------------------------------------------
+
+struct EncodingCase {
+    const char *name;
+    std::string form;
+    orderform::Encoding encoding;
+    std::optional<std::string> cmd, filename, keyword, keyword2;
+    std::string trouble;
+};
+
+const std::u16string order16 = u"*****\r\nTR\r\ncafé.txt\r\nΩmega 日本\r\n😀\r\n";
+// 25 times é is 50 bytes of UTF-8: the piece of 49 bytes ends inside the last.
+const std::u16string e25(25, u'é');
+std::string e24 = [] {
+    std::string s;
+    for (int i = 0; i < 24; ++i)
+        s += "é";
+    return s;
+}();
+const std::string in_part = "; read up to there";
+
+#ifdef _WIN32
+const orderform::Encoding dos = orderform::Encoding::dos;
+#else
+const orderform::Encoding dos = orderform::Encoding::bytes;
+#endif
+
+using orderform::Encoding;
+const EncodingCase encoding_cases[] = {
+    {"plain", "*\r\nTR\r\ndata.txt\r\napple\r\npear\r\n", Encoding::bytes, "TR", "data.txt",
+     "apple", "pear", ""},
+    {"utf8_without_mark", "TR\ncafé.txt\nΩmega\n😀\n", Encoding::bytes, "TR", "café.txt", "Ωmega",
+     "😀", ""},
+    {"utf8_mark_is_not_part_of_the_operation_line", utf8_mark + "TR\r\ncafé.txt\r\nk\r\nk2\r\n",
+     Encoding::utf8, "TR", "café.txt", "k", "k2", ""},
+    {"utf8_mark_before_a_header", utf8_mark + "**Amber\r\nEZ\r\nf\r\nk\r\n", Encoding::utf8, "EZ",
+     "f", "k", none, ""},
+    {"utf8_mark_only_at_the_very_start", "EZ\n" + utf8_mark + "f\nk\n", Encoding::bytes, "EZ",
+     utf8_mark + "f", "k", none, ""},
+    {"utf16le", utf16(order16, true), Encoding::utf16le, "TR", "café.txt", "Ωmega 日本", "😀", ""},
+    {"utf16be", utf16(order16, false), Encoding::utf16be, "TR", "café.txt", "Ωmega 日本", "😀", ""},
+    {"utf16_cr_dropped_everywhere", utf16(u"T\rR\nf\rg\rk\n", true), Encoding::utf16le, "TR", "fgk",
+     none, none, ""},
+    {"utf16_pieces_of_49_bytes", utf16(u"EZ\n" + e25 + u"\nk\n", true), Encoding::utf16le, "EZ",
+     e24 + "\xC3", "\xA9", "k", ""},
+    {"utf16_ctrl_z_ends_it", utf16(u"EZ\nf\n\x1A\xD800k\n", false), Encoding::utf16be, "EZ", "f",
+     none, none, ""},
+    {"utf16_odd_length", utf16(u"EZ\nf\nk", true) + "\n", Encoding::utf16le, "EZ", "f", "k", none,
+     "not valid UTF-16 at byte 14 (half a character at the end)" + in_part},
+    {"utf16_lone_high_surrogate", utf16(u"EZ\nf\xD800x\nk\n", true), Encoding::utf16le, "EZ", "f",
+     none, none, "not valid UTF-16 at byte 10 (a lone surrogate)" + in_part},
+    {"utf16_lone_low_surrogate", utf16(u"EZ\nf\nk\xDC00\n", false), Encoding::utf16be, "EZ", "f",
+     "k", none, "not valid UTF-16 at byte 14 (a lone surrogate)" + in_part},
+    {"utf16_high_surrogate_at_the_end", utf16(u"EZ\nf\nk\n\xDBFF", true), Encoding::utf16le, "EZ",
+     "f", "k", none, "not valid UTF-16 at byte 16 (a lone surrogate)" + in_part},
+    {"utf16_mark_alone", utf16(u"", true), Encoding::utf16le, none, none, none, none, ""},
+    {"dos_code_page", "EZ\r\n" + dos_cafe_bytes + "\r\napple\r\n", dos, "EZ", dos_cafe, "apple",
+     none, ""},
+};
+
+void PrintTo(const EncodingCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class EncodingTable : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(EncodingTable, ConvertsOnceThenAppliesTheReadingRules) {
+    const EncodingCase &c = GetParam();
+    std::FILE *fp = std::tmpfile();
+    std::fwrite(c.form.data(), 1, c.form.size(), fp);
+    std::rewind(fp);
+    orderform::Reader reader(fp);
+    EXPECT_EQ(reader.encoding(), c.encoding);
+    EXPECT_EQ(reader.trouble(), c.trouble) << "known before anything is read";
+    Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
+    std::optional<std::string> got[4];
+    if (orderform::header_skip(reader, buf, cmd))
+        got[0] = cmd;
+    if (orderform::field_read(reader, filename))
+        got[1] = filename;
+    if (orderform::field_read(reader, keyword))
+        got[2] = keyword;
+    if (orderform::field_read(reader, keyword2))
+        got[3] = keyword2;
+    EXPECT_EQ(got[0], c.cmd);
+    EXPECT_EQ(got[1], c.filename);
+    EXPECT_EQ(got[2], c.keyword);
+    EXPECT_EQ(got[3], c.keyword2);
+    EXPECT_EQ(reader.get(), EOF);
+    EXPECT_EQ(reader.trouble(), c.trouble);
+    std::fclose(fp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, EncodingTable, testing::ValuesIn(encoding_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Template, EightLinesOfThirtyCharacters) {
     ASSERT_EQ(orderform::template_size, 8);

@@ -48,6 +48,9 @@ int main() {
         return 1;
     }
     orderform::Reader form(odrformfp);
+    // A form that converts only in part reads as though it ended there.
+    if (!form.trouble().empty())
+        complain(form.trouble());
 
     // 4. and 5. The order. A line missing from the form is not an empty value:
     // the steps that need it are left out.

@@ -2,6 +2,7 @@
 // platform's test turns the steps into what its streams carry.
 #pragma once
 
+#include "encodings.h"
 #include "steps.h"
 
 #include <optional>
@@ -10,6 +11,7 @@
 namespace sheetrun_cases {
 
 using namespace teststeps;
+using namespace encodings;
 
 const std::string stars(30, '*');
 const std::string s30(30, ' ');
@@ -73,6 +75,43 @@ const Case cases[] = {
      "sheetrun: odrform.txt: no operation line\n"},
     {"no_file_name_line", form("EZ", ""), opening + closing,
      "sheetrun: odrform.txt: no file name line\n"},
+};
+
+// The same order as editors save it today, and as DOS saved it.
+const std::u16string order16 =
+    u"******\r\n**Amber\r\nTR\r\ncafé 日本.txt\r\nΩmega\r\nпривет😀\r\n******\r\n";
+const std::string order8 =
+    "******\r\n**Amber\r\nTR\r\ncafé 日本.txt\r\nΩmega\r\nпривет😀\r\n******\r\n";
+const Steps order_steps =
+    opening + tool("ref café 日本.txt Ωmega") + tool("tr temp.txt Ωmega привет😀") + closing;
+
+// 0x82 is é in the DOS code pages 437 and 850. Where forms are bytes it is
+// handed on as it is; on Windows the form is converted from the OEM code page.
+#ifdef _WIN32
+const std::string dos_cafe = "café.txt";
+#else
+const std::string dos_cafe = "caf\x82.txt";
+#endif
+
+const Case encoding_cases[] = {
+    {"plain", form("TR", "data.txt\r\napple\r\npear\r\n"),
+     opening + tool("ref data.txt apple") + tool("tr temp.txt apple pear") + closing, ""},
+    {"utf8", order8, order_steps, ""},
+    {"utf8_with_mark", utf8_mark + order8, order_steps, ""},
+    {"utf16le", utf16(order16, true), order_steps, ""},
+    {"utf16be", utf16(order16, false), order_steps, ""},
+    {"dos_code_page", form("EZ", dos_cafe_bytes + "\r\napple\r\n"),
+     opening + tool("ref " + dos_cafe + " apple") + tool("ez temp.txt apple") + closing, ""},
+    {"utf16_lone_surrogate",
+     utf16(u"TR\r\ndata.txt\r\napple\r\npe\xDC00"
+           u"ar\r\n",
+           true),
+     opening + tool("ref data.txt apple") + tool("tr temp.txt apple pe") + closing,
+     "sheetrun: odrform.txt: not valid UTF-16 at byte 48 (a lone surrogate); read up to there\n"},
+    {"utf16_odd_length", utf16(u"EZ\r\ndata.txt\r\n", false) + "x", opening + closing,
+     "sheetrun: odrform.txt: not valid UTF-16 at byte 30 (half a character at the end); read up "
+     "to there\n"
+     "sheetrun: odrform.txt: no keyword line\n"},
 };
 
 } // namespace sheetrun_cases

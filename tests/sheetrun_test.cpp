@@ -41,6 +41,8 @@ TEST_P(SheetrunTable, RunsTheChainForTheForm) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, SheetrunTable, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Encodings, SheetrunTable, testing::ValuesIn(encoding_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A form dated after 2038, which a 32-bit time_t cannot hold, is read as any other.
 TEST(Sheetrun, ReadsAFormDatedAfter2038) {

@@ -7,6 +7,7 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 formchain_test(orderform_test ${PROJECT_SOURCE_DIR}/orderform/orderform_test.cpp)
 target_link_libraries(orderform_test PRIVATE orderform)
+target_include_directories(orderform_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 formchain_test(windows_recorded_test windows_recorded_test.cpp)
 formchain_test(windows_cmd_test windows_cmd_test.cpp)
