@@ -6,14 +6,16 @@
 # processor it finds). The rest of the program follows, never touched, so
 # that the few 64 KiB blocks a run faults in hold what it runs.
 #   bench/order.sh BUILD_DIR     BUILD_DIR holds argrun/argrun and sheetrun/sheetrun
-# Each runner runs once under valgrind's lackey, which logs every address it
-# reads, writes or executes; the spawned tools are not traced, the part of
-# posix_spawn that runs before the tool's exec is. Needs valgrind, nm, dash and
-# a C compiler (CC, default cc). Rebuild afterwards: the list is an input of
-# the link.
+# Each runner runs twice. Under gdb, one instruction at a time, it runs as it
+# does natively, but gdb follows only the runner itself; under valgrind's
+# lackey, which logs every address read, written or executed, the part of
+# posix_spawn that runs before each tool's exec is seen too, though start-up
+# differs (valgrind gives the program no vDSO, and a processor of its own).
+# Needs gdb, valgrind, nm, dash and a C compiler (CC, default cc). Rebuild
+# afterwards: the list is an input of the link.
 set -euo pipefail
 
-needs=(nm)
+needs=(gdb nm)
 # shellcheck source=bench/chain.sh
 source "$(dirname "$0")/chain.sh"
 list=$(cd "$here/.." && pwd)/cmake/link-order.txt
@@ -85,16 +87,37 @@ NF == 3 && !($3 in listed) && (family($3) in wanted) {
     print $3
 }'
 
+# gdb's part: every instruction's address, in lackey's format.
+cat >"$scratch/stepi.py" <<'EOF'
+import os
+gdb.execute("set pagination off")
+gdb.execute("starti </dev/null >/dev/null 2>&1")
+seen = set()
+with open(os.environ["STEPI_LOG"], "w") as log:
+    while True:
+        try:
+            pc = int(gdb.parse_and_eval("$pc"))
+        except gdb.error:
+            break # the program has ended
+        if pc not in seen:
+            seen.add(pc)
+            log.write("I %x,1\n" % pc)
+        gdb.execute("stepi", to_string=True)
+EOF
+
 for c in "${cases[@]}"; do
-    echo "== $c: traced" >&2
-    prepare_for "$c"
+    echo "== $c: traced (gdb takes a minute)" >&2
     words "${runner[$c]}"
+    prepare_for "$c"
+    STEPI_LOG=$scratch/stepi gdb -q -batch -x "$scratch/stepi.py" --args "${cmd[@]}" \
+        </dev/null >/dev/null 2>&1 || true
     mkdir "$scratch/trace"
+    prepare_for "$c"
     valgrind --tool=lackey --trace-mem=yes --log-file="$scratch/trace/%p" "${cmd[@]}" \
         </dev/null >"$scratch/out" 2>&1 || true
     nm -n --defined-only "${cmd[0]}" >"$scratch/$c.nm"
-    awk "$symbolise" "$scratch/$c.nm" "$scratch"/trace/* >>"$scratch/touched"
-    rm -r "$scratch/trace"
+    awk "$symbolise" "$scratch/$c.nm" "$scratch/stepi" "$scratch"/trace/* >>"$scratch/touched"
+    rm -r "$scratch/trace" "$scratch/stepi"
 done
 awk '!seen[$0]++' "$scratch/touched" >"$scratch/order"
 {
