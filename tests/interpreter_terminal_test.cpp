@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -26,9 +27,10 @@ const std::string prompt = "Press any key to continue . . .";
 
 class Terminal {
   public:
-    // Starts runline with `lines`, in `cwd`, with `path` as its PATH.
-    Terminal(const std::vector<std::string> &lines, const std::string &cwd,
-             const std::string &path) {
+    // Starts runline with `lines`, in `cwd`, with `path` as its PATH, and
+    // Ctrl-C ignored or not, as a shell would hand it on.
+    Terminal(const std::vector<std::string> &lines, const std::string &cwd, const std::string &path,
+             bool sigint_ignored = false) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
             throw std::runtime_error("no pseudo-terminal");
@@ -55,7 +57,7 @@ class Terminal {
             close(slave_);
             setenv("PATH", path.c_str(), 1);
             unsetenv("COMSPEC");
-            signal(SIGINT, SIG_DFL);
+            signal(SIGINT, sigint_ignored ? SIG_IGN : SIG_DFL);
             execv(RUNLINE_EXE, argv.data());
             _exit(127);
         }
@@ -69,6 +71,8 @@ class Terminal {
         close(master_);
         close(slave_);
     }
+
+    void send(int sig) { ASSERT_EQ(kill(pid_, sig), 0); }
 
     void type(const std::string &keys) {
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -197,6 +201,33 @@ TEST_F(TerminalTest, CtrlCInAPauseEndsTheRunAndRestoresTheTerminal) {
     EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
 }
 
+TEST_F(TerminalTest, SignalsThatEndTheRunAtAPauseRestoreTheTerminalToo) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        Terminal terminal({"pause", "showargs after"}, dir.path(), bin.path());
+        EXPECT_EQ(terminal.shown_until(prompt), prompt);
+        terminal.send(sig);
+
+        EXPECT_EQ(terminal.shown_to_end(), "") << strsignal(sig);
+        ASSERT_TRUE(WIFSIGNALED(terminal.status())) << strsignal(sig);
+        EXPECT_EQ(WTERMSIG(terminal.status()), sig);
+        EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode())) << strsignal(sig);
+    }
+}
+
+// Started with Ctrl-C ignored (as from `nohup` or a background job), a pause
+// leaves it ignored: only a key goes on.
+TEST_F(TerminalTest, AnIgnoredCtrlCStaysIgnoredAtAPause) {
+    Terminal terminal({"pause", "showargs after"}, dir.path(), bin.path(), true);
+    EXPECT_EQ(terminal.shown_until(prompt), prompt);
+    terminal.type("\x03");
+    terminal.type("x");
+
+    EXPECT_EQ(terminal.shown_to_end(), "\r\nshowargs\r\n[after]\r\n");
+    ASSERT_TRUE(WIFEXITED(terminal.status()));
+    EXPECT_EQ(WEXITSTATUS(terminal.status()), 0);
+    EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
+}
+
 TEST_F(TerminalTest, CtrlCInACommandEndsTheWholeRun) {
     // The system's cat stands for a tool that is still running.
     Terminal terminal({"cat", "showargs after"}, dir.path(), bin.path() + ":/usr/bin:/bin");
@@ -218,6 +249,20 @@ TEST_F(TerminalTest, DirThroughMoreIsPagedOnATerminal) {
     EXPECT_EQ(shown.find("(more)\r\n" + header), 0u) << shown;
     EXPECT_NE(shown.find("bytes free\r\n" + header), std::string::npos) << shown;
     EXPECT_EQ(shown.find("(more)", 1), std::string::npos) << shown;
+}
+
+TEST_F(TerminalTest, WithoutAMoreTheListingComesStraightThrough) {
+    testsupport::write_file(dir.file("a.txt"), "a");
+    Scratch bare; // PATH without a `more`
+    Terminal terminal({"dir *.txt | more"}, dir.path(), bare.path());
+    std::string shown = terminal.shown_to_end();
+    EXPECT_EQ(
+        shown.find("\r\n Directory of " + fs::canonical(dir.path()).string() + "\r\n\r\na.txt "),
+        0u)
+        << shown;
+    EXPECT_NE(shown.find(" bytes free\r\n"), std::string::npos) << shown;
+    ASSERT_TRUE(WIFEXITED(terminal.status()));
+    EXPECT_EQ(WEXITSTATUS(terminal.status()), 0);
 }
 
 } // namespace

@@ -454,6 +454,9 @@ TEST(BuiltinCommands, AreWholeWordsAndABlankLineIsNothing) {
         std::string line, err;
     } cases[] = {
         {"pa", "Bad command or file name\n"},
+        {"xause", "Bad command or file name\n"}, // all but the first letter
+        {"xel a.txt", "Bad command or file name\n"},
+        {"xir", "Bad command or file name\n"},
         {"pausex", "Bad command or file name\n"},
         {"d a.txt", "Bad command or file name\n"},
         {"de a.txt", "Bad command or file name\n"},
@@ -526,6 +529,13 @@ TEST(Comspec, NamesTheInterpreterThatGetsTheLineAsBuilt) {
               "runline: not run: " + missing + ": No such file or directory: ref data.txt apple\n" +
                   "runline: not run: " + missing + ": No such file or directory: showargs x\n");
     EXPECT_EQ(r.status, 0);
+
+    // A name without a slash is a path from the current folder, as DOS took
+    // it: PATH is not searched for the interpreter.
+    fs::create_symlink(RECORDER_EXE, bench.bin.file("recorder"));
+    r = bench.run({"pause"}, "", {{"COMSPEC", "recorder"}, {"RECORDER_LOG", logdir.file("log")}});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "runline: not run: recorder: No such file or directory: pause\n");
 }
 
 TEST(Output, MessagesAndCommandsKeepTheirOrderInAFile) {
