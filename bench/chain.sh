@@ -70,10 +70,6 @@ floor[sheetrun]=$(join "$scratch/floor" cleanup 30 -- ref data.txt apple -- tr t
 words() { # the words of one command, into the array `cmd`
     IFS=$tab read -r -a cmd <<<"$1"
 }
-quoted() { # one command as a line for hyperfine --shell=none
-    words "$1"
-    printf '%q ' "${cmd[@]}"
-}
 prepare_for() {
     local -a step
     if [ -n "${prepare[$1]}" ]; then

@@ -3,33 +3,36 @@
 # a C program that only starts the tools (floor.c). Not a test: it prints
 # figures, and never fails on them.
 #   bench/run.sh BUILD_DIR     BUILD_DIR holds argrun/argrun and sheetrun/sheetrun
-# The wall times come from ROUNDS hyperfine runs (default 10) of RUNS runs of
-# each command (default 100, after WARMUP runs, default 10): a busy machine
-# changes speed over seconds, and each round sees all three at the same speed.
-# Needs hyperfine, valgrind, dash and a C compiler (CC, default cc).
+# The wall times come from ROUNDS rounds (default 10) of RUNS runs of each
+# command (default 100, after WARMUP runs, default 10), the three in turn: a
+# busy machine changes speed over seconds, and so each sees it alike.
+# Needs valgrind, dash and a C compiler (CC, default cc).
 set -euo pipefail
 
-needs=(hyperfine)
+needs=()
 # shellcheck source=bench/chain.sh
 source "$(dirname "$0")/chain.sh"
 rounds=${ROUNDS:-10}
 runs=${RUNS:-100}
 warmup=${WARMUP:-10}
 
-# Wall time, the three side by side in each hyperfine run. hyperfine's own
-# report of every round goes to bench-hyperfine.log in the build directory.
-log=$build/bench-hyperfine.log
-: >"$log"
+# Wall time, the three in turn: each round of alternate.c runs the runner,
+# the script and the floor one after the other, RUNS times over.
+build_c "$here/alternate.c" "$scratch/alternate"
 for c in "${cases[@]}"; do
-    prep=()
-    [ -z "${prepare[$c]}" ] || prep=(--prepare "$(quoted "${prepare[$c]}")")
+    words "${prepare[$c]}"
+    prep=("${cmd[@]}")
     for round in $(seq "$rounds"); do
         echo "== $c: wall time, round $round of $rounds" >&2
-        hyperfine -N -i --warmup "$warmup" --runs "$runs" --output="$scratch/out" "${prep[@]}" \
-            --export-csv "$scratch/$c.$round.csv" \
-            -n runner "$(quoted "${runner[$c]}")" \
-            -n script "$(quoted "${script[$c]}")" \
-            -n floor "$(quoted "${floor[$c]}")" </dev/null >>"$log"
+        run=()
+        for prog in runner script floor; do
+            declare -n line=$prog
+            words "${line[$c]}"
+            run+=(:: "${cmd[@]}")
+            unset -n line
+        done
+        "$scratch/alternate" "$warmup" "$runs" "$scratch/out" :: "${prep[@]}" "${run[@]}" \
+            >"$scratch/$c.$round.times"
     done
 done
 
@@ -69,29 +72,29 @@ for c in "${cases[@]}"; do
     done
 done
 
+median() { # of the numbers on standard input
+    sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 # A wall-time ratio: in each round that of the medians, then the median of
 # the rounds and their range.
 ratio() { # case, program, reference program
-    local round
+    local round a b
+    local -A index=([runner]=0 [script]=1 [floor]=2)
     for round in $(seq "$rounds"); do
-        awk -F, -v a="$2" -v b="$3" '
-            $1 == a { ma = $4 }
-            $1 == b { mb = $4 }
-            END { printf "%.4f\n", ma / mb }' "$scratch/$1.$round.csv"
-    done | sort -g | awk '
-        { r[NR] = $1 }
-        END {
-            m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
-            printf "%.2f (%.2f-%.2f)", m, r[1], r[NR]
-        }'
+        a=$(awk -v c="${index[$2]}" '$1 == c { print $2 }' "$scratch/$1.$round.times" | median)
+        b=$(awk -v c="${index[$3]}" '$1 == c { print $2 }' "$scratch/$1.$round.times" | median)
+        awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f\n", a / b }'
+    done | sort -g >"$scratch/ratios"
+    printf "%.2f (%.2f-%.2f)" "$(median <"$scratch/ratios")" "$(head -n 1 "$scratch/ratios")" \
+        "$(tail -n 1 "$scratch/ratios")"
 }
 quotient() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v + 0 <= t ? "met" : "missed") }'; }
 
 echo
-echo "Chain benchmark: $(hyperfine --version), $(valgrind --version)"
+echo "Chain benchmark: $(valgrind --version), $("${CC:-cc}" --version | head -n 1)"
 echo "runner: the program; script: dash running bench/<case>.sh; floor: bench/floor.c"
-echo "wall: median of $rounds hyperfine rounds of $runs runs each (lowest-highest round);"
+echo "wall: median of $rounds rounds of $runs runs of each in turn (lowest-highest round);"
 echo "instructions: callgrind, own process only; peak RSS: own process (bench/peakrss.c)"
 echo
 row='%-9s %-7s %-18s %-18s %12s %9s\n'
