@@ -22,6 +22,9 @@ bool is_terminal_stdout() {
     return isatty(STDOUT_FILENO) == 1;
 }
 
+// A terminal shows the bytes as they are: nothing to set up.
+void setup_console() {}
+
 int check_program(const std::string &path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)

@@ -33,14 +33,19 @@ inline Case banner_only(const char *name, Lines args) {
     return {name, std::move(args), {}, ""};
 }
 
+inline size_t bytes(const std::string &line) {
+    return line.size();
+}
+
 // A whole run with `tools` (ref, ez, tr) between the fixed opening and closing
-// lines; a tool line too long to hand on is refused on standard error instead,
-// and the rest of the run does not notice.
-inline Case ran(const char *name, Lines args, const Lines &tools) {
+// lines; a tool line too long to hand on, by the platform's `length`, is
+// refused on standard error instead, and the rest of the run does not notice.
+inline Case ran(const char *name, Lines args, const Lines &tools,
+                size_t (*length)(const std::string &) = bytes) {
     Case c{name, std::move(args), {command("cleanup 20"), say("Before files sweeped.\n")}, ""};
     c.steps.push_back(command("pause"));
     for (const std::string &line : tools) {
-        if (line.size() > 123)
+        if (length(line) > 123)
             c.err += "argrun: not run: longer than 123 characters: " + without_newline(line) + "\n";
         else
             c.steps.push_back(command(line));
@@ -103,6 +108,21 @@ const Case cases[] = {
     ran("ez_keyword_of_300", {"EZ", "data.txt", k300},
         {"ref data.txt " + k300, "ez temp.txt " + k300}),
     ran("file_name_of_300", {"EZ", f300, "apple"}, {"ref " + f300 + " apple", "ez temp.txt apple"}),
+    // Values in any script reach the tools as they were given.
+    ran("japanese", {"EZ", "日本語.txt", "東京"}, {"ref 日本語.txt 東京", "ez temp.txt 東京"}),
+    ran("greek_and_cyrillic", {"TR", "Ωmega.txt", "αβγ", "привет"},
+        {"ref Ωmega.txt αβγ", "tr temp.txt αβγ привет\n"}),
+    ran("emoji", {"e", "😀 list.txt", "🍎"}, {"ref 😀 list.txt 🍎", "ez temp.txt 🍎"}),
+    ran("arabic_and_hebrew", {"EZ", "ملف.txt", "שלום"}, {"ref ملف.txt שלום", "ez temp.txt שלום"}),
 };
+
+// What the limit of 123 counts differs: bytes where values are bytes, UTF-16
+// code units on Windows (one for Ω, two for an emoji).
+inline std::string times(const std::string &piece, int n) {
+    std::string out;
+    while (n-- > 0)
+        out += piece;
+    return out;
+}
 
 } // namespace argrun_cases

@@ -54,6 +54,18 @@ TEST_P(ArgrunRecorded, RunsTheChainForItsArguments) {
 INSTANTIATE_TEST_SUITE_P(argrun, ArgrunRecorded, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The limit counts bytes: "tr temp.txt old ", 53 Omegas of two bytes each and
+// the newline are 123.
+const Case byte_limit_cases[] = {
+    ran("tr_line_of_123_bytes", {"TR", "d.txt", "old", times("Ω", 53)},
+        {"ref d.txt old", "tr temp.txt old " + times("Ω", 53) + "\n"}),
+    ran("tr_line_of_125_bytes", {"TR", "d.txt", "old", times("Ω", 54)},
+        {"ref d.txt old", "tr temp.txt old " + times("Ω", 54) + "\n"}),
+};
+
+INSTANTIATE_TEST_SUITE_P(bytes, ArgrunRecorded, testing::ValuesIn(byte_limit_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // The table builds its expectations; this one spells a whole run out, so that
 // a slip in those helpers cannot hide the same slip in the program.
 TEST(argrun, EzRunSpelledOut) {

@@ -1,6 +1,7 @@
 // The programs under Wine with Wine's own cmd.exe as the interpreter and the
 // stand-in tools, built for Windows, first on PATH: the whole chain, and the
 // values that cmd.exe would take for operators.
+#include "encodings.h"
 #include "windows_support.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,42 @@ TEST_F(WithCmd, ArgrunTrGetsNoNewlineInItsKeyword) {
     EXPECT_EQ(listed(r.out), (Lines{"136 result.txt", "235 sample.txt"}));
 }
 
+// Through cmd.exe and into the tools, file names and keywords in any script
+// arrive as they were given.
+TEST_F(WithCmd, ArgrunValuesInAnyScriptReachTheTools) {
+    dir.write("日本語Ωmega.txt", "東京 и Ωmega\nnothing here\nпривет 😀 東京\n");
+    Result r = run(ARGRUN_EXE, {"EZ", "日本語Ωmega.txt", "東京"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(in_order(r.out, {"ref: 2 line(s) written to temp.txt\r\n"
+                                 "[東京] и Ωmega\r\n"
+                                 "привет 😀 [東京]\r\n"
+                                 "Process Finished.\r\n"}));
+
+    r = run(ARGRUN_EXE, {"TR", "日本語Ωmega.txt", "😀", "Ελλάδα"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("result.txt"), "привет Ελλάδα 東京\r\n");
+    EXPECT_EQ(dir.list(), (Lines{"result.txt", "日本語Ωmega.txt"}));
+}
+
+TEST_F(WithCmd, SheetrunFormsAsEditorsSaveThemReachTheTools) {
+    dir.write("café.txt", "un café noir\nthé\n");
+    const std::u16string form16 = u"*\r\nEZ\r\ncafé.txt\r\ncafé\r\n";
+    for (const std::string &form :
+         {encodings::utf8_mark + "*\r\nEZ\r\ncafé.txt\r\ncafé\r\n", encodings::utf16(form16, true),
+          encodings::utf16(form16, false), std::string("*\r\nEZ\r\ncaf\x82.txt\r\ncaf\x82\r\n")}) {
+        dir.write("odrform.txt", form);
+        Result r = run(SHEETRUN_EXE, {});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(in_order(r.out, {"ref café.txt café\r\n", prompt,
+                                     "ref: 1 line(s) written to temp.txt\r\n",
+                                     "ez temp.txt café\r\n", prompt, "un [café] noir\r\n"}));
+        EXPECT_EQ(dir.list(), Lines{"café.txt"});
+    }
+}
+
 // --- values that cmd.exe would act on ---------------------------------------
 
 struct Hostile {
@@ -176,6 +213,20 @@ const Hostile hostile[] = {
     {"comma_equals", "a,b=c", 0},
     {"dollar", "$HOME", 0},
     {"backquotes", "`echo`", 0},
+    // Look-alikes, which a best-fit conversion to a code page would turn into
+    // the operators: cmd.exe gets them as they are, and so do the tools.
+    {"fullwidth_ampersand", "a＆echo", 0},
+    {"fullwidth_pipe", "a｜echo", 0},
+    {"fullwidth_redirect_out", "a＞hacked.txt", 0},
+    {"fullwidth_redirect_in", "a＜sample.txt", 0},
+    {"fullwidth_caret", "a＾＆echo", 0},
+    {"fullwidth_variable", "％COMSPEC％", 0},
+    {"fullwidth_delayed_variable", "！COMSPEC！", 0},
+    {"fullwidth_quotes", "＂q＆echo＂", 0},
+    {"small_ampersand_and_percent", "a﹠echo﹪PATH﹪", 0},
+    {"angle_brackets", "a〈b〉c‹d›", 0},
+    {"curly_quotes_and_click", "“a”ǃecho", 0},
+    {"modifier_caret", "aˆ＆echo", 0},
 };
 
 class HostileUnderCmd : public WithCmd, public testing::WithParamInterface<Hostile> {
