@@ -43,3 +43,14 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHA
 # The build sets up the tree's own Wine prefix once, before any test starts Wine.
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
+
+stage "Other CPUs: i686 natively, aarch64 and s390x under qemu-user"
+# 32-bit, unsigned char, big-endian: built with Debian's cross compilers,
+# linked statically, the tests' own children run through binfmt_misc.
+tests/qemu-binfmt.sh aarch64 s390x
+for cpu in i686 aarch64 s390x; do
+    cmake -S . -B "build-$cpu" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORMCHAIN_WERROR=ON \
+        -DCMAKE_TOOLCHAIN_FILE="cmake/linux-$cpu.cmake"
+    cmake --build "build-$cpu" -j "$jobs"
+    ctest --test-dir "build-$cpu" --output-on-failure -j "$jobs"
+done

@@ -1,0 +1,7 @@
+# Cross build for 64-bit IBM Z, big-endian, with Debian's
+# g++-s390x-linux-gnu:
+#   cmake -S . -B build-s390x -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-s390x.cmake
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+set(triple s390x-linux-gnu)
+set(qemu qemu-s390x-static)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
