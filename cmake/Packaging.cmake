@@ -4,9 +4,19 @@
 # Everything installed belongs to the one component "formchain", and the
 # package takes that component alone, so that nothing a test framework might
 # install can slip into it.
+# On Windows the package is a zip: the programs at its top, with a README.txt
+# on running them and the manual pages as HTML.
 include(GNUInstallDirs)
 
-install(TARGETS sheetnew sheetrun argrun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+if(WIN32)
+    set(FORMCHAIN_BINDIR .)
+    configure_file(${PROJECT_SOURCE_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/README.txt
+                   NEWLINE_STYLE WIN32)
+    install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT formchain)
+else()
+    set(FORMCHAIN_BINDIR ${CMAKE_INSTALL_BINDIR})
+endif()
+install(TARGETS sheetnew sheetrun argrun RUNTIME DESTINATION ${FORMCHAIN_BINDIR}
         COMPONENT formchain)
 add_subdirectory(${PROJECT_SOURCE_DIR}/man ${PROJECT_BINARY_DIR}/man)
 
@@ -33,5 +43,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_GENERATOR DEB)
+elseif(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME formchain-${PROJECT_VERSION}-win64)
 endif()
 include(CPack)

@@ -20,3 +20,15 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
         COMMENT "Setting up the Wine prefix" VERBATIM)
     add_custom_target(wineprefix ALL DEPENDS ${prefix_made})
 endif()
+
+# The zip a user unpacks: made with cpack from this tree and unpacked in a
+# folder whose name holds a space and characters outside ASCII; then the
+# programs run from there.
+set(unpacked "${CMAKE_BINARY_DIR}/unpacked/Program Files ö 日本")
+add_test(NAME windows_zip
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows-zip-check.sh ${CMAKE_BINARY_DIR}
+                 ${CMAKE_OBJDUMP} ${unpacked})
+set_tests_properties(windows_zip PROPERTIES FIXTURES_SETUP unpacked_zip)
+formchain_test(windows_zip_test windows_zip_test.cpp PROPERTIES FIXTURES_REQUIRED unpacked_zip)
+target_compile_definitions(windows_zip_test PRIVATE
+    UNPACKED_DIR="${unpacked}/formchain-${PROJECT_VERSION}-win64")
