@@ -3,10 +3,15 @@
 // process and the children it waited for, which for a runner is whichever
 // tool was largest; so the command runs traced, and its VmHWM is read from
 // /proc at the moment it exits, while its memory still exists.
-//   peakrss OUTFILE COMMAND [ARG...]
+//   peakrss [-m MAPSFILE] OUTFILE COMMAND [ARG...]
+// With -m, MAPSFILE gets a line for each of its mappings at that moment:
+// the resident kB, the permissions and the name (the file, [heap], [stack],
+// or nothing for anonymous memory), from /proc/PID/smaps.
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +31,33 @@ static long vmhwm(pid_t pid) {
     return kb;
 }
 
+static void write_maps(pid_t pid, const char *maps) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/smaps", (int)pid);
+    FILE *fp = fopen(path, "r");
+    FILE *out = fopen(maps, "w");
+    if (fp == NULL || out == NULL) {
+        perror(fp == NULL ? path : maps);
+        exit(2);
+    }
+    char line[4352], perms[8] = "", name[4096] = "";
+    long kb;
+    while (fgets(line, sizeof line, fp) != NULL) {
+        int at = 0;
+        if (sscanf(line, "%*x-%*x %7s %*s %*s %*s%n", perms, &at) == 1 && at > 0) {
+            name[0] = '\0';
+            sscanf(line + at, " %4095[^\n]", name);
+        } else if (sscanf(line, "Rss: %ld kB", &kb) == 1) {
+            fprintf(out, "%ld %s %s\n", kb, perms, name);
+        }
+    }
+    fclose(fp);
+    if (fclose(out) != 0) {
+        perror(maps);
+        exit(2);
+    }
+}
+
 static int wait_for(pid_t pid, int *status) {
     int got;
     while ((got = waitpid(pid, status, 0)) == -1 && errno == EINTR) {
@@ -34,8 +66,14 @@ static int wait_for(pid_t pid, int *status) {
 }
 
 int main(int argc, char **argv) {
+    const char *maps = NULL;
+    if (argc > 2 && strcmp(argv[1], "-m") == 0) {
+        maps = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        fprintf(stderr, "usage: peakrss OUTFILE COMMAND [ARG...]\n");
+        fprintf(stderr, "usage: peakrss [-m MAPSFILE] OUTFILE COMMAND [ARG...]\n");
         return 2;
     }
     pid_t pid = fork();
@@ -59,9 +97,11 @@ int main(int argc, char **argv) {
     long kb = -1;
     while (wait_for(pid, &status) != -1 && WIFSTOPPED(status)) {
         int sig = 0;
-        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
             kb = vmhwm(pid);
-        else if (status >> 16 == 0)
+            if (maps != NULL)
+                write_maps(pid, maps);
+        } else if (status >> 16 == 0)
             sig = WSTOPSIG(status); // a signal, not an event: it goes on to the program
         ptrace(PTRACE_CONT, pid, NULL, (void *)(long)sig);
     }

@@ -47,14 +47,19 @@ instructions() {
     awk '/^(summary|totals):/ { print $2; exit }' "$scratch/cg.$pid"
 }
 
-# Peak resident memory of the program's own process, the highest of five runs.
-peak_kib() {
+# Peak resident memory of the program's own process, the highest of five
+# runs; that run's mappings at exit are kept in maps.CASE.PROG.
+peak_kib() { # case, program
     local kb max=0
     for _ in 1 2 3 4 5; do
         prepare_for "$1"
-        "$scratch/peakrss" "$scratch/rss" "${cmd[@]}" </dev/null >"$scratch/out" 2>&1 || true
+        "$scratch/peakrss" -m "$scratch/maps" "$scratch/rss" "${cmd[@]}" </dev/null \
+            >"$scratch/out" 2>&1 || true
         kb=$(cat "$scratch/rss")
-        [ "$kb" -le "$max" ] || max=$kb
+        if [ "$kb" -gt "$max" ]; then
+            max=$kb
+            mv "$scratch/maps" "$scratch/maps.$1.$2"
+        fi
     done
     echo "$max"
 }
@@ -67,10 +72,25 @@ for c in "${cases[@]}"; do
         prepare_for "$c"
         words "${line[$c]}"
         instr[$c.$prog]=$(instructions)
-        rss[$c.$prog]=$(peak_kib "$c")
+        rss[$c.$prog]=$(peak_kib "$c" "$prog")
         unset -n line
     done
 done
+
+# Where a peak is: the resident kB of the program file's text, its
+# read-only part and its data, heap, stack, and all else (the vDSO; for the
+# script, dash is the file and its shared libraries are all else).
+by_mapping() { # case, program, the program's file
+    awk -v file="$3" '
+        $3 == file && $2 ~ /x/ { text += $1; next }
+        $3 == file && $2 ~ /w/ || $3 == "" && $2 ~ /w/ { data += $1; next }
+        $3 == file { ro += $1; next }
+        $3 == "[heap]" { heap += $1; next }
+        $3 == "[stack]" { stack += $1; next }
+        { other += $1 }
+        END { printf "%6d %9d %6d %6d %6d %6d", text, ro, data, heap, stack, other }' \
+        "$scratch/maps.$1.$2"
+}
 
 median() { # of the numbers on standard input
     sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
@@ -103,6 +123,18 @@ for c in "${cases[@]}"; do
     for prog in runner script floor; do
         printf "$row" "$c" "$prog" "$(ratio "$c" "$prog" floor)" "$(ratio "$c" "$prog" script)" \
             "${instr[$c.$prog]}" "${rss[$c.$prog]} KiB"
+    done
+done
+echo
+echo "peak RSS by mapping, KiB, in the run with the highest peak (bench/peakrss.c -m):"
+printf '%-9s %-7s %6s %9s %6s %6s %6s %6s\n' case program text read-only data heap stack other
+for c in "${cases[@]}"; do
+    for prog in runner script floor; do
+        declare -n line=$prog
+        words "${line[$c]}"
+        file=$(readlink -f "$(command -v "${cmd[0]}")")
+        printf '%-9s %-7s %s\n' "$c" "$prog" "$(by_mapping "$c" "$prog" "$file")"
+        unset -n line
     done
 done
 echo
