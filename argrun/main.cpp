@@ -29,8 +29,7 @@ static bool is_tr(const char *operation) {
 static void runline(const std::string &line) {
     interpreter::Outcome outcome = interpreter::run(line.c_str());
     if (!outcome.started)
-        std::fprintf(stderr, "%s\n",
-                     interpreter::not_run_message(prog, outcome, line.c_str()).c_str());
+        interpreter::print_line(stderr, interpreter::not_run_message(prog, outcome, line.c_str()));
 }
 
 int main(int argc, char **argv) {

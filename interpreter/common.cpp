@@ -12,7 +12,6 @@ void setup_stdout() {
     // DOS wrote through to the console and buffered 512 bytes for a file or
     // pipe; run() flushes before every command, so the order is kept either way.
     static char buffer[512];
-    setup_console();
     if (is_terminal_stdout())
         std::setvbuf(stdout, nullptr, _IONBF, 0);
     else

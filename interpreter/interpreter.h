@@ -3,6 +3,7 @@
 // platform types; each platform has its own implementation file.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace interpreter {
@@ -22,6 +23,11 @@ Outcome run(const char *line);
 // Standard output written through at once on a terminal, otherwise collected
 // in a 512-byte buffer. Call before anything is printed.
 void setup_stdout();
+
+// Writes `text` and a newline to `stream`, standard output or standard error:
+// the bytes as they are, except on a Windows console, which shows the UTF-8
+// text as the characters it stands for.
+void print_line(std::FILE *stream, const std::string &text);
 
 // The one-line diagnostic for a command that did not run:
 // "<prog>: not run: <why>: <line without its closing newline>".

@@ -22,8 +22,10 @@ bool is_terminal_stdout() {
     return isatty(STDOUT_FILENO) == 1;
 }
 
-// A terminal shows the bytes as they are: nothing to set up.
-void setup_console() {}
+// A terminal shows the bytes as they are.
+void print_line(std::FILE *stream, const std::string &text) {
+    std::fprintf(stream, "%s\n", text.c_str());
+}
 
 int check_program(const std::string &path) {
     struct stat st;

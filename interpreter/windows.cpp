@@ -17,41 +17,6 @@ bool is_terminal_stdout() {
     return _isatty(_fileno(stdout)) != 0;
 }
 
-// What the runner prints is UTF-8. A console shows it as written only in its
-// UTF-8 output code page, which the runner sets for its own output alone:
-// the commands it runs, DOS tools among them, see the console as the user
-// left it, and so does the user after the run, however it ends.
-static UINT users_code_page = 0; // 0: no console, or one already in UTF-8
-
-static void console_to_users() {
-    if (users_code_page != 0)
-        SetConsoleOutputCP(users_code_page);
-}
-
-static void console_to_utf8() {
-    if (users_code_page != 0)
-        SetConsoleOutputCP(CP_UTF8);
-}
-
-// Ctrl-C and Ctrl-Break: the console back as it was, then the usual end.
-static BOOL WINAPI on_break(DWORD) {
-    console_to_users();
-    return FALSE;
-}
-
-void setup_console() {
-    DWORD mode;
-    if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) &&
-        !GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode))
-        return;
-    UINT cp = GetConsoleOutputCP();
-    if (cp == 0 || cp == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8))
-        return;
-    users_code_page = cp;
-    SetConsoleCtrlHandler(on_break, TRUE);
-    std::atexit(console_to_users);
-}
-
 // cmd.exe takes these as operators or as variable expansions. A value from the
 // form or the arguments holding one would run a second command, redirect into
 // a file or expand a variable. No escaping holds in every cmd.exe (Wine's
@@ -80,6 +45,24 @@ static std::wstring wide(const std::string &text) {
         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
                             static_cast<int>(text.size()), out.data(), n);
     return out;
+}
+
+// What the runners print is UTF-8, as a file or pipe gets it. A console gets
+// the text as UTF-16, which it shows as written whatever its code page: the
+// console itself is left as the user set it, for the commands and after the
+// run. (The C runtime would hand it the bytes, which a console shows in its
+// own code page.)
+void print_line(std::FILE *stream, const std::string &text) {
+    HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode, written;
+    std::wstring line = wide(text + "\n");
+    if (GetConsoleMode(console, &mode) && !line.empty()) {
+        std::fflush(stream);
+        line.insert(line.size() - 1, 1, L'\r');
+        if (WriteConsoleW(console, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
+            return;
+    }
+    std::fprintf(stream, "%s\n", text.c_str());
 }
 
 Outcome run(const char *line) {
@@ -118,13 +101,9 @@ Outcome run(const char *line) {
 
     // -1 means cmd.exe could not be started; a command whose own status is -1
     // looks the same to _wsystem(), and is reported as well.
-    console_to_users();
     errno = 0;
-    int status = _wsystem(command.c_str());
-    int err = errno;
-    console_to_utf8();
-    if (status == -1 && err != 0)
-        return not_run(std::string(comspec) + ": " + std::strerror(err));
+    if (_wsystem(command.c_str()) == -1 && errno != 0)
+        return not_run(std::string(comspec) + ": " + std::strerror(errno));
     return {};
 }
 

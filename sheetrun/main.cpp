@@ -15,8 +15,7 @@ namespace {
 void run(const char *line) {
     interpreter::Outcome outcome = interpreter::run(line);
     if (!outcome.started)
-        std::fprintf(stderr, "%s\n",
-                     interpreter::not_run_message("sheetrun", outcome, line).c_str());
+        interpreter::print_line(stderr, interpreter::not_run_message("sheetrun", outcome, line));
 }
 
 void complain(const std::string &why) {
@@ -25,7 +24,7 @@ void complain(const std::string &why) {
 
 // The user sees each tool's command line and can look at it before it runs.
 void echo_pause_run(const char *line) {
-    std::printf("%s\n", line);
+    interpreter::print_line(stdout, line);
     run("pause");
     run(line);
 }

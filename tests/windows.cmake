@@ -32,3 +32,11 @@ set_tests_properties(windows_zip PROPERTIES FIXTURES_SETUP unpacked_zip)
 formchain_test(windows_zip_test windows_zip_test.cpp PROPERTIES FIXTURES_REQUIRED unpacked_zip)
 target_compile_definitions(windows_zip_test PRIVATE
     UNPACKED_DIR="${unpacked}/formchain-${PROJECT_VERSION}-win64")
+
+# On a console, under Wine in a pseudo-terminal.
+find_program(FORMCHAIN_SCRIPT script)
+if(CMAKE_CROSSCOMPILING_EMULATOR AND FORMCHAIN_SCRIPT)
+    add_test(NAME windows_console
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows-console-check.sh
+                     $<TARGET_FILE:sheetrun> ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
