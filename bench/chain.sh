@@ -1,8 +1,10 @@
+# shellcheck shell=bash disable=SC2034,SC2154
 # The chain the bench scripts measure, set up in a scratch directory: the
 # stand-in tools first on PATH, the floor, the cases and the three commands of
 # each, checked by a first run. Sourced by run.sh and order.sh with their
 # BUILD_DIR argument, after setting `needs` to the tools they need besides
-# valgrind, dash and a C compiler (CC, default cc).
+# valgrind, dash and a C compiler (CC, default cc); they use the arrays of
+# the cases set here.
 
 die() {
     echo "bench: $*" >&2
@@ -47,7 +49,7 @@ printf '%s\n' '******************************' '**Amber Field Quiet Tally Desk' 
 # From here on the stand-ins hide the system's tr: this script never calls it.
 export PATH="$scratch/bin:$PATH"
 unset COMSPEC CHAIN_LOG
-cd "$scratch/run"
+cd "$scratch/run" || die "no scratch directory"
 
 # Each case: its name, the form-making step (or none), then the three
 # commands, each one word list joined by tabs.
