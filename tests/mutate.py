@@ -17,6 +17,7 @@ never touched. Not part of CI: a full run takes several minutes per hundred.
 """
 
 import argparse
+import glob
 import os
 import random
 import re
@@ -26,22 +27,13 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-SOURCES = [
-    "orderform/orderform.h",
-    "orderform/orderform.cpp",
-    "orderform/form_file_posix.cpp",
-    "interpreter/interpreter.h",
-    "interpreter/common.cpp",
-    "interpreter/posix.cpp",
-    "interpreter/builtin.cpp",
-    "interpreter/cmdtail.cpp",
-    "interpreter/dosdir.cpp",
-    "interpreter/keys.cpp",
-    "sheetnew/main.cpp",
-    "sheetrun/main.cpp",
-    "sheetrun/lines.h",
-    "argrun/main.cpp",
-]
+# The sources the Linux build compiles into the programs: their libraries
+# and the three programs, tests and the other platform's files left out.
+SOURCES = sorted(
+    os.path.relpath(path, ROOT)
+    for folder in ("orderform", "interpreter", "sheetnew", "sheetrun", "argrun")
+    for path in glob.glob(os.path.join(ROOT, folder, "*.[ch]*"))
+    if not path.endswith("_test.cpp") and "windows" not in os.path.basename(path))
 
 SWAPS = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "==",
          "&&": "||", "||": "&&", "+": "-", "-": "+"}
