@@ -37,6 +37,8 @@ TEST(DosMatch, Table) {
         {"a*", "a", true},
         {"*.*", "name.", true},
         {"z*", "Zoo.txt", true},
+        {"[x", "{x", false}, // letters alone
+        {"@x", "`x", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(interpreter::dos_match(c.pattern, c.name), c.matches)
