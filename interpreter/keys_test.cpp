@@ -21,6 +21,8 @@ TEST(ReadKey, TakesOneWholeKeyAndLeavesTheNext) {
         {"\xc3\xa9x", "\xc3\xa9"}, // two-byte UTF-8
         {"\xe2\x82\xacx", "\xe2\x82\xac"},
         {"\xf0\x9f\x8d\x8ex", "\xf0\x9f\x8d\x8e"},
+        {"\xf8xy", "\xf8"}, // a byte that starts no character, and a lone continuation byte
+        {"\x80xy", "\x80"},
         {"", ""}, // end of input
     };
     for (const Case &c : cases) {
