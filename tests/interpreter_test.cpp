@@ -186,6 +186,12 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
         {"local x", {{"PATH", ""}}, shown({"x"}, "local"), ""}, // one empty entry
         {"local x", {{"PATH", ":" + bench.bin.path()}}, shown({"x"}, "local"), ""},
         {"showargs x", {{"PATH", bench.bin.path() + "/"}}, shown({"x"}), ""},
+        {"showargs x",
+         {{"PATH", decoys.path() + ":" + bench.bin.path() + ":" + decoys.path()}},
+         shown({"x"}),
+         ""}, // a folder between two others
+        // Without PATH, where the system keeps its programs.
+        {"echo from the default path", {{"PATH", std::nullopt}}, "from the default path\n", ""},
         {"SHOWARGS x", {}, "", "Bad command or file name\n"}, // the file system's names
         {"showargs x", {{"COMSPEC", ""}}, shown({"x"}), ""},  // empty COMSPEC: built-in
     };
