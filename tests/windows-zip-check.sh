@@ -71,7 +71,7 @@ done
 # what every Windows has.
 for program in sheetnew sheetrun argrun; do
     dlls=$("$objdump" -p "$unpacked/$program.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
-        tr 'A-Z' 'a-z' | LC_ALL=C sort -u | tr '\n' ' ')
+        tr '[:upper:]' '[:lower:]' | LC_ALL=C sort -u | tr '\n' ' ')
     same_or_fail "$program.exe needs only Windows' own DLLs" "kernel32.dll msvcrt.dll " "$dlls"
 done
 
