@@ -36,8 +36,10 @@ bool same_word(const std::string &word, const char *command) {
     return i == word.size() && command[i] == '\0';
 }
 
-// The interpreter's own messages, as a DOS user knows them.
+// The interpreter's own messages, as a DOS user knows them, after all that
+// was printed before them.
 void say(const std::string &message) {
+    std::fflush(stdout);
     std::fprintf(stderr, "%s\n", message.c_str());
 }
 
@@ -237,10 +239,8 @@ void dir(const std::string &tail) {
         page(listing);
     else
         std::fputs(listing.c_str(), stdout);
-    if (!bytes_free) {
-        std::fflush(stdout);
+    if (!bytes_free)
         say(std::string("Bytes free unknown - ") + std::strerror(free_why));
-    }
 }
 
 // --- outside programs --------------------------------------------------

@@ -18,11 +18,4 @@ void setup_stdout() {
         std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 
-std::string not_run_message(const char *prog, const Outcome &outcome, const char *line) {
-    std::string shown(line);
-    if (!shown.empty() && shown.back() == '\n')
-        shown.pop_back();
-    return std::string(prog) + ": not run: " + outcome.why + ": " + shown;
-}
-
 } // namespace interpreter

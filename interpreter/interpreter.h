@@ -29,8 +29,4 @@ void setup_stdout();
 // text as the characters it stands for.
 void print_line(std::FILE *stream, const std::string &text);
 
-// The one-line diagnostic for a command that did not run:
-// "<prog>: not run: <why>: <line without its closing newline>".
-std::string not_run_message(const char *prog, const Outcome &outcome, const char *line);
-
 } // namespace interpreter

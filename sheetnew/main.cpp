@@ -1,4 +1,5 @@
 // sheetnew: writes a blank order form, odrform.txt, for the user to fill in.
+#include "diag.h"
 #include "orderform.h"
 
 #include <cerrno>
@@ -6,16 +7,14 @@
 #include <cstring>
 #include <string>
 
-static void complain(const std::string &why) {
-    std::fprintf(stderr, "sheetnew: %s: %s\n", orderform::form_name, why.c_str());
-}
-
 int main() {
+    diag::setprogname("sheetnew");
+
     // 1. Open the form, created or cut to length zero in place.
     std::string why;
     std::FILE *odrformfp = orderform::open_for_writing(why);
     if (odrformfp == nullptr) {
-        complain(why);
+        diag::warnx("%s: %s", orderform::form_name, why.c_str());
         return 1;
     }
 
@@ -28,7 +27,7 @@ int main() {
     if (std::fclose(odrformfp) != 0 && write_error == 0)
         write_error = errno;
     if (write_error != 0)
-        complain(std::strerror(write_error));
+        diag::warnx("%s: %s", orderform::form_name, std::strerror(write_error));
 
     // 4. The exit status is 1 after every run: callers rely on it.
     return 1;

@@ -1,6 +1,7 @@
 // sheetrun: reads the order form, odrform.txt, and runs the chain of tools for
 // it, showing each tool's command line and pausing before it; then deletes the
 // form and temp.txt and lists the text files that are left.
+#include "diag.h"
 #include "interpreter.h"
 #include "lines.h"
 #include "orderform.h"
@@ -8,19 +9,10 @@
 #include <cstdio>
 #include <string>
 
+using diag::run;
 using orderform::Operation;
 
 namespace {
-
-void run(const char *line) {
-    interpreter::Outcome outcome = interpreter::run(line);
-    if (!outcome.started)
-        interpreter::print_line(stderr, interpreter::not_run_message("sheetrun", outcome, line));
-}
-
-void complain(const std::string &why) {
-    std::fprintf(stderr, "sheetrun: %s: %s\n", orderform::form_name, why.c_str());
-}
 
 // The user sees each tool's command line and can look at it before it runs.
 void echo_pause_run(const char *line) {
@@ -32,6 +24,7 @@ void echo_pause_run(const char *line) {
 } // namespace
 
 int main() {
+    diag::setprogname("sheetrun");
     interpreter::setup_stdout();
     orderform::Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
 
@@ -43,13 +36,13 @@ int main() {
     std::string why;
     std::FILE *odrformfp = orderform::open_for_reading(why);
     if (odrformfp == nullptr) {
-        complain(why);
+        diag::warnx("%s: %s", orderform::form_name, why.c_str());
         return 1;
     }
     orderform::Reader form(odrformfp);
     // A form that converts only in part reads as though it ended there.
     if (!form.trouble().empty())
-        complain(form.trouble());
+        diag::warnx("%s: %s", orderform::form_name, form.trouble().c_str());
 
     // 4. and 5. The order. A line missing from the form is not an empty value:
     // the steps that need it are left out.
@@ -64,7 +57,7 @@ int main() {
 
     // 6. ref.
     if (missing != nullptr) {
-        complain(missing);
+        diag::warnx("%s: %s", orderform::form_name, missing);
     } else {
         sheetrun::ref_line(buf, filename, keyword);
         echo_pause_run(buf);
@@ -79,7 +72,7 @@ int main() {
     // 8. tr, for a TR order; only now is the second keyword read.
     if (operation == Operation::tr && missing == nullptr) {
         if (!orderform::field_read(form, keyword2)) {
-            complain("no second keyword line");
+            diag::warnx("%s: no second keyword line", orderform::form_name);
         } else {
             sheetrun::tr_line(buf, keyword, keyword2);
             echo_pause_run(buf);

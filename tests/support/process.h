@@ -26,6 +26,11 @@ struct Command {
 
 Result run(const Command &command);
 
+// POSIX only: standard output and standard error both to one place, as
+// `>log 2>&1` or `2>&1 | reader` gives them; `out` holds what came there.
+enum class Together { file, pipe };
+Result run_together(const Command &command, Together where);
+
 // A run with a logging interpreter: RECORDER_LOG names a log outside the
 // scratch directory, so that the files left there are the program's doing.
 struct Recorded {

@@ -68,34 +68,77 @@ Result outcome_of(int status) {
     return result;
 }
 
-Result run(const Command &command) {
+namespace {
+
+enum class Streams { separate, one_file, one_pipe };
+
+Result run_with(const Command &command, Streams streams) {
     // Standard streams go through files outside the scratch directory, so the
     // programs' own listings never see them and nothing can deadlock on a pipe.
     std::string io = make_temp_dir();
     write_file(io + "/in", command.input);
+    int reader[2] = {-1, -1};
+    if (streams == Streams::one_pipe && pipe(reader) != 0)
+        throw std::runtime_error("pipe failed");
 
     pid_t pid = fork();
     if (pid == -1)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         int in = open((io + "/in").c_str(), O_RDONLY);
-        int out = open((io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open((io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = streams == Streams::one_pipe
+                      ? reader[1]
+                      : open((io + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = streams == Streams::separate
+                      ? open((io + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                      : out;
         if (in < 0 || out < 0 || err < 0)
             _exit(125);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (streams == Streams::one_pipe) {
+            close(reader[0]);
+            close(reader[1]);
+        }
         exec_command(command);
+    }
+    Result result;
+    if (streams == Streams::one_pipe) {
+        // Read as it comes, so that the program never waits for room in the pipe.
+        close(reader[1]);
+        char bytes[4096];
+        ssize_t n;
+        while ((n = read(reader[0], bytes, sizeof bytes)) != 0) {
+            if (n > 0)
+                result.out.append(bytes, static_cast<size_t>(n));
+            else if (errno != EINTR)
+                break;
+        }
+        close(reader[0]);
     }
     int status;
     while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
     }
-    Result result = outcome_of(status);
-    result.out = read_file(io + "/out");
-    result.err = read_file(io + "/err");
+    Result ended = outcome_of(status);
+    result.status = ended.status;
+    result.signal = ended.signal;
+    if (streams != Streams::one_pipe)
+        result.out = read_file(io + "/out");
+    if (streams == Streams::separate)
+        result.err = read_file(io + "/err");
     fs::remove_all(io);
     return result;
+}
+
+} // namespace
+
+Result run(const Command &command) {
+    return run_with(command, Streams::separate);
+}
+
+Result run_together(const Command &command, Together where) {
+    return run_with(command, where == Together::file ? Streams::one_file : Streams::one_pipe);
 }
 
 } // namespace testsupport

@@ -1,0 +1,25 @@
+// Kept apart from warnx, so that sheetnew, which runs nothing, links no
+// interpreter.
+#include "diag.h"
+#include "interpreter.h"
+
+#include <cstdio>
+#include <string>
+
+namespace diag {
+
+void run(const char *line) {
+    interpreter::Outcome outcome = interpreter::run(line);
+    if (outcome.started)
+        return;
+    std::string shown = line;
+    if (!shown.empty() && shown.back() == '\n')
+        shown.pop_back();
+    // The line holds the user's values, in any script: print_line shows them
+    // as written on a Windows console too.
+    std::fflush(stdout);
+    interpreter::print_line(stderr, std::string(getprogname()) + ": not run: " + outcome.why +
+                                        ": " + shown);
+}
+
+} // namespace diag

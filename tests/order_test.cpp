@@ -1,0 +1,337 @@
+// Every line in the order in which it was produced: each diagnostic that the
+// three programs and the built-in interpreter can write, with standard output
+// and standard error going to one file, to one pipe and to one terminal, as a
+// user's log or screen has them.
+#include "process.h"
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::Result;
+using testsupport::Scratch;
+
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+using Lines = std::vector<std::string>;
+
+const std::string prompt = "Press any key to continue . . .";
+const std::string paused = prompt + "\n"; // at the end of standard input, or after a key
+const std::string stars(30, '*');
+const std::string long_keyword(120, 'k');
+const char *const no_interpreter = "/nonexistent/command.com";
+
+std::string form(const std::string &lines) {
+    return stars + "\r\n**Amber Field Quiet Tally Desk\r\n" + stars + "\r\n" + lines;
+}
+
+// ASCII text as UTF-16LE with its mark.
+std::string utf16(const std::string &text) {
+    std::string bytes = "\xff\xfe";
+    for (char c : text)
+        bytes += std::string(1, c) + '\0';
+    return bytes;
+}
+
+// The built-in interpreter with the stand-in tools, or with none of them, or
+// an interpreter that cannot be started at all.
+enum class Setting { tools, no_tools, no_interpreter };
+
+Env env_for(Setting setting) {
+    switch (setting) {
+    case Setting::tools:
+        return {{"COMSPEC", std::nullopt}, {"PATH", TOOLS_DIR}};
+    case Setting::no_tools:
+        return {{"COMSPEC", std::nullopt}, {"PATH", "/nonexistent"}};
+    case Setting::no_interpreter:
+        break;
+    }
+    return {{"COMSPEC", no_interpreter}, {"PATH", TOOLS_DIR}};
+}
+
+std::string not_run(const std::string &prog, const std::string &line) {
+    return prog + ": not run: " + no_interpreter + ": No such file or directory: " + line + "\n";
+}
+
+struct Row {
+    const char *name;
+    const char *program;
+    Lines args;
+    Setting setting;
+    std::string form; // empty: no odrform.txt
+    void (*prepare)(const Scratch &);
+    std::string expected; // both streams, as one log holds them
+};
+
+void PrintTo(const Row &row, std::ostream *os) {
+    *os << row.name;
+}
+
+void nothing(const Scratch &) {}
+
+const std::string sr = "sheetrun", ar = "argrun";
+
+const Row rows[] = {
+    {"sheetrun_without_a_form",
+     SHEETRUN_EXE,
+     {},
+     Setting::tools,
+     "",
+     nothing,
+     "Before files sweeped.\n"
+     "sheetrun: odrform.txt: No such file or directory\n"},
+    {"sheetrun_form_without_an_operation_line",
+     SHEETRUN_EXE,
+     {},
+     Setting::tools,
+     stars + "\r\n" + stars + "\r\n",
+     nothing,
+     "Before files sweeped.\n"
+     "sheetrun: odrform.txt: no operation line\n"
+     "Process Finished.\n"
+     "File not found\n" // del temp.txt
+     "File not found\n" // dir *.txt | more
+         + paused},
+    {"sheetrun_form_without_a_file_name_line",
+     SHEETRUN_EXE,
+     {},
+     Setting::tools,
+     form("EZ\r\n"),
+     nothing,
+     "Before files sweeped.\n"
+     "sheetrun: odrform.txt: no file name line\n"
+     "Process Finished.\n"
+     "File not found\n"
+     "File not found\n" +
+         paused},
+    {"sheetrun_form_without_a_keyword_line",
+     SHEETRUN_EXE,
+     {},
+     Setting::tools,
+     form("EZ\r\ndata.dat\r\n"),
+     nothing,
+     "Before files sweeped.\n"
+     "sheetrun: odrform.txt: no keyword line\n"
+     "Process Finished.\n"
+     "File not found\n"
+     "File not found\n" +
+         paused},
+    {"sheetrun_form_without_a_second_keyword_line",
+     SHEETRUN_EXE,
+     {},
+     Setting::tools,
+     form("TR\r\ndata.dat\r\napple\r\n"),
+     nothing,
+     "Before files sweeped.\n"
+     "ref data.dat apple\n" +
+         paused +
+         "ref: 1 line(s) written to temp.txt\n"
+         "sheetrun: odrform.txt: no second keyword line\n"
+         "Process Finished.\n"
+         "File not found\n" +
+         paused},
+    {"sheetrun_form_converted_in_part",
+     SHEETRUN_EXE,
+     {},
+     Setting::tools,
+     utf16("EZ\r\ndata.dat\r\n") + "x",
+     nothing,
+     "Before files sweeped.\n"
+     "sheetrun: odrform.txt: not valid UTF-16 at byte 30 (half a character at the end); read up "
+     "to there\n"
+     "sheetrun: odrform.txt: no keyword line\n"
+     "Process Finished.\n"
+     "File not found\n"
+     "File not found\n" +
+         paused},
+    {"sheetrun_interpreter_not_started",
+     SHEETRUN_EXE,
+     {},
+     Setting::no_interpreter,
+     form("EZ\r\ndata.dat\r\napple\r\n"),
+     nothing,
+     not_run(sr, "cleanup 30") + "Before files sweeped.\nref data.dat apple\n" +
+         not_run(sr, "pause") + not_run(sr, "ref data.dat apple") + "ez temp.txt apple\n" +
+         not_run(sr, "pause") + not_run(sr, "ez temp.txt apple") + not_run(sr, "del odrform.txt") +
+         "Process Finished.\n" + not_run(sr, "del temp.txt") + not_run(sr, "dir *.txt | more") +
+         not_run(sr, "pause")},
+    {"sheetrun_tools_not_found",
+     SHEETRUN_EXE,
+     {},
+     Setting::no_tools,
+     form("EZ\r\ndata.dat\r\napple\r\n"),
+     nothing,
+     "Bad command or file name\n"
+     "Before files sweeped.\n"
+     "ref data.dat apple\n" +
+         paused +
+         "Bad command or file name\n"
+         "ez temp.txt apple\n" +
+         paused +
+         "Bad command or file name\n"
+         "Process Finished.\n"
+         "File not found\n"
+         "File not found\n" +
+         paused},
+    // A folder where temp.txt should be: the tools say so, and del refuses it.
+    {"sheetrun_temp_txt_is_a_folder",
+     SHEETRUN_EXE,
+     {},
+     Setting::tools,
+     form("EZ\r\ndata.dat\r\napple\r\n"),
+     [](const Scratch &d) { ASSERT_EQ(mkdir(d.file("temp.txt").c_str(), 0755), 0); },
+     "cleanup: temp.txt: not a file, left in place\n"
+     "Before files sweeped.\n"
+     "ref data.dat apple\n" +
+         paused +
+         "ref: temp.txt: Is a directory\n"
+         "ez temp.txt apple\n" +
+         paused +
+         "ez: temp.txt: Is a directory\n"
+         "Process Finished.\n"
+         "Access denied\n"
+         "File not found\n" +
+         paused},
+    {"argrun_interpreter_not_started",
+     ARGRUN_EXE,
+     {"TR", "data.dat", "apple", "pear"},
+     Setting::no_interpreter,
+     "",
+     nothing,
+     not_run(ar, "cleanup 20") + "Before files sweeped.\n" + not_run(ar, "pause") +
+         not_run(ar, "ref data.dat apple") + not_run(ar, "tr temp.txt apple pear") +
+         "Process Finished.\n" + not_run(ar, "del temp.txt") + not_run(ar, "dir *.txt | more") +
+         not_run(ar, "pause")},
+    {"argrun_line_too_long",
+     ARGRUN_EXE,
+     {"EZ", "data.dat", long_keyword},
+     Setting::tools,
+     "",
+     nothing,
+     "Before files sweeped.\n" + paused +
+         "argrun: not run: longer than 123 characters: ref data.dat " + long_keyword +
+         "\n"
+         "argrun: not run: longer than 123 characters: ez temp.txt " +
+         long_keyword +
+         "\n"
+         "Process Finished.\n"
+         "File not found\n"
+         "File not found\n" +
+         paused},
+    {"argrun_tools_not_found",
+     ARGRUN_EXE,
+     {"EZ", "data.dat", "apple"},
+     Setting::no_tools,
+     "",
+     nothing,
+     "Bad command or file name\n"
+     "Before files sweeped.\n" +
+         paused +
+         "Bad command or file name\n"
+         "Bad command or file name\n"
+         "Process Finished.\n"
+         "File not found\n"
+         "File not found\n" +
+         paused},
+    {"sheetnew_form_cannot_be_made",
+     SHEETNEW_EXE,
+     {},
+     Setting::tools,
+     "",
+     [](const Scratch &d) { ASSERT_EQ(mkdir(d.file("odrform.txt").c_str(), 0755), 0); },
+     "sheetnew: odrform.txt: Is a directory\n"},
+    {"sheetnew_disk_full",
+     SHEETNEW_EXE,
+     {},
+     Setting::tools,
+     "",
+     [](const Scratch &d) { ASSERT_EQ(symlink("/dev/full", d.file("odrform.txt").c_str()), 0); },
+     "sheetnew: odrform.txt: No space left on device\n"},
+};
+
+std::string crlf(const std::string &text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+class OrderOfLines : public testing::TestWithParam<Row> {
+  protected:
+    void SetUp() override {
+        const Row &row = GetParam();
+        dir.write("data.dat", "apple pie\npear tart\n");
+        if (!row.form.empty())
+            dir.write("odrform.txt", row.form);
+        row.prepare(dir);
+    }
+    testsupport::Command command() const {
+        const Row &row = GetParam();
+        return {row.program, row.args, dir.path(), "", env_for(row.setting), 20};
+    }
+    Scratch dir;
+};
+
+TEST_P(OrderOfLines, InOneFile) {
+    Result r = testsupport::run_together(command(), testsupport::Together::file);
+    EXPECT_EQ(r.out, GetParam().expected);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_P(OrderOfLines, InOnePipe) {
+    Result r = testsupport::run_together(command(), testsupport::Together::pipe);
+    EXPECT_EQ(r.out, GetParam().expected);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+}
+
+// On a terminal each pause waits for a key, which the test gives as soon as
+// the prompt shows.
+TEST_P(OrderOfLines, OnATerminal) {
+    const std::string &expected = GetParam().expected;
+    testsupport::Terminal term(command());
+    for (auto at = expected.find(prompt); at != std::string::npos;
+         at = expected.find(prompt, at + 1)) {
+        ASSERT_TRUE(term.wait_for(prompt)) << term.shown();
+        term.type(" ");
+    }
+    Result r = term.finish();
+    EXPECT_EQ(r.out, crlf(expected));
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Diagnostics, OrderOfLines, testing::ValuesIn(rows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// `argrun ... | tee log` at a terminal: the prompt of each pause reaches the
+// pipe, and so the screen, before the key is pressed, and the log holds all
+// that standard output carried. (Standard error goes to the screen straight,
+// so only the prompts are waited for.)
+TEST(PauseIntoAPipe, PromptArrivesBeforeTheKey) {
+    Scratch dir;
+    dir.write("data.dat", "apple pie\npear tart\n");
+    testsupport::Terminal term({"/bin/sh",
+                                {"-c", "\"$0\" EZ data.dat apple | tee log", ARGRUN_EXE},
+                                dir.path(),
+                                "",
+                                {{"COMSPEC", std::nullopt}, {"PATH", TOOLS_DIR ":/usr/bin:/bin"}},
+                                20});
+    ASSERT_TRUE(term.wait_for("Before files sweeped.\r\n" + prompt, 5000)) << term.shown();
+    term.type(" ");
+    ASSERT_TRUE(term.wait_for(prompt, 5000)) << term.shown();
+    term.type(" ");
+    Result r = term.finish();
+    EXPECT_EQ(r.signal, 0) << r.out;
+    EXPECT_EQ(dir.read("log"), "Before files sweeped.\n" + paused +
+                                   "ref: 1 line(s) written to temp.txt\n"
+                                   "[apple] pie\n"
+                                   "Process Finished.\n" +
+                                   paused);
+}
+
+} // namespace
