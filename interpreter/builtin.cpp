@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -162,7 +164,40 @@ void write_all(int fd, const std::string &text) {
     }
 }
 
-// Through the system's `more`; when there is none, straight through.
+// Starts the system's `more` on `input`. util-linux's more (2.38 on) waits for a
+// key at the end of its input unless given -e, which POSIX defines. It is given
+// in MORE, not as an argument: BusyBox's more refuses -e, but ignores MORE and
+// ends by itself anyway. The user's own MORE options come after it.
+//
+// util-linux's more also reads its keys from its standard error: with ours
+// sent to a file it would wait at its prompt for keys that never come. Its
+// standard error is the terminal it shows the listing on, our standard output.
+int start_more(int input, pid_t &pid) {
+    const char *own = std::getenv("MORE");
+    std::optional<std::string> saved;
+    if (own != nullptr)
+        saved = own;
+    std::string options = saved && !saved->empty() ? "-e " + *saved : "-e";
+    setenv("MORE", options.c_str(), 1);
+    int our_err = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (our_err != -1)
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+
+    int err = spawn("more", {"more"}, true, input, pid);
+
+    if (our_err != -1) {
+        dup2(our_err, STDERR_FILENO);
+        close(our_err);
+    }
+    if (saved)
+        setenv("MORE", saved->c_str(), 1);
+    else
+        unsetenv("MORE");
+    return err;
+}
+
+// Through the system's `more`, a screenful at a time; straight through when
+// there is none, or when it refuses what it was given.
 void page(const std::string &text) {
     int fds[2];
     pid_t pid;
@@ -172,12 +207,14 @@ void page(const std::string &text) {
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    if (spawn("more", {"more"}, true, fds[0], pid) != 0) {
+    if (start_more(fds[0], pid) != 0) {
         close(fds[0]);
         close(fds[1]);
         std::fputs(text.c_str(), stdout);
         return;
     }
+    // Only `more` may hold the reading end: when it quits early, the writes
+    // below must fail at once rather than wait for a reader.
     close(fds[0]);
     // Quitting `more` early must not end the run with SIGPIPE.
     struct sigaction ignore = {}, before;
@@ -187,7 +224,14 @@ void page(const std::string &text) {
     write_all(fds[1], text);
     close(fds[1]);
     sigaction(SIGPIPE, &before, nullptr);
-    wait_for(pid);
+
+    // An option or a MORE it does not take: it says so and exits with a
+    // status, having shown nothing.
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        std::fputs(text.c_str(), stdout);
 }
 
 // The current folder's name, for the head of the listing; empty when it

@@ -91,13 +91,14 @@ TEST(SheetrunTerminal, AKeyWithoutEnterGoesOnAtEachPause) {
         << term.shown();
     term.type(" ");
     ASSERT_TRUE(term.wait_for("Process Finished.")) << term.shown();
-    // On a terminal the listing pages through more, which q ends.
-    ASSERT_TRUE(term.wait_for("--More--")) << term.shown();
-    term.type("q");
-    ASSERT_TRUE(term.wait_for("Press any key to continue . . .")) << term.shown();
+    // The system's more shows a listing that fits the screen and ends by
+    // itself: the last pause follows with no key in between.
+    ASSERT_TRUE(term.wait_for("bytes free\r\nPress any key to continue . . .")) << term.shown();
     term.type("\n");
     Result r = term.finish();
     EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("--More--"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("(END)"), std::string::npos) << r.out;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"result.txt", "sample.txt"}));
     EXPECT_TRUE(testsupport::same_mode(term.mode(), term.initial_mode()));
 }

@@ -40,6 +40,7 @@ void exec_command(const Command &command) {
     argv.push_back(nullptr);
     signal(SIGALRM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL); // the usual start, whatever the test process inherited
     alarm(command.timeout_seconds);
     execv(command.program.c_str(), argv.data());
     _exit(127);

@@ -16,7 +16,8 @@
 namespace testsupport {
 
 Terminal::Terminal(const Command &command) {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) == -1)
+    winsize size = {24, 80, 0, 0}; // the usual screen, for a pager to fill
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) == -1)
         throw std::runtime_error("openpty failed");
     tcgetattr(slave_, &initial_);
     pid_ = fork();

@@ -1,0 +1,250 @@
+// `dir *.txt | more` on a terminal, with the system's own `more` (util-linux's
+// and BusyBox's) on a pseudo-terminal of 80 by 24: a listing that fits the
+// screen is shown and the run goes on, a longer one is shown a screenful at a
+// time, and `q` ends it, however long it is.
+#include "process.h"
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testsupport::Result;
+using testsupport::Scratch;
+using testsupport::Terminal;
+
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+struct Pager {
+    const char *name;
+    const char *program; // started as `more`
+};
+
+const Pager pagers[] = {{"util_linux", "/bin/more"}, {"busybox", "/bin/busybox"}};
+
+void PrintTo(const Pager &pager, std::ostream *os) {
+    *os << pager.name;
+}
+
+const std::string more_prompt = "--More--";
+
+std::string without_cr(const std::string &text) {
+    return std::regex_replace(text, std::regex("\r"), "");
+}
+
+std::string file_name(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d.txt", i);
+    return name;
+}
+
+// A folder with `count` text files, and a folder of programs for PATH: the
+// pager under the name `more`, and showargs, which shows that the run went on.
+class Paging : public testing::TestWithParam<Pager> {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(access(GetParam().program, X_OK), 0)
+            << GetParam().program << " is needed: .ci/install-deps installs it";
+        fs::create_symlink(GetParam().program, bin.file("more"));
+        fs::create_symlink(SHOWARGS_EXE, bin.file("showargs"));
+    }
+
+    void make_files(int count) {
+        for (int i = 1; i <= count; ++i) {
+            names.push_back(file_name(i));
+            dir.write(names.back(), "");
+        }
+    }
+
+    Env env() const {
+        return {{"PATH", bin.path() + ":/usr/bin:/bin"},
+                {"COMSPEC", std::nullopt},
+                {"TERM", "xterm"},
+                {"MORE", std::nullopt}};
+    }
+
+    // runline, handing on `lines` one after the other, on the terminal.
+    testsupport::Command runline(std::vector<std::string> lines) const {
+        return {RUNLINE_EXE, std::move(lines), dir.path(), "", env(), 30};
+    }
+
+    std::string listing() const {
+        return "\n Directory of " + fs::canonical(dir.path()).string() + "\n\n" +
+               testsupport::listing_pattern(dir, names);
+    }
+
+    Scratch dir, bin;
+    std::vector<std::string> names;
+};
+
+TEST_P(Paging, AListingThatFitsIsShownAndTheRunGoesOn) {
+    make_files(3);
+    Terminal term(runline({"dir *.txt | more", "showargs after"}));
+    Result r = term.finish(); // no key is typed
+    EXPECT_EQ(r.status, 0);
+    // Nothing but the listing: no prompt, no (END), no blank lines to fill the screen.
+    EXPECT_TRUE(
+        std::regex_match(without_cr(r.out), std::regex(listing() + "showargs\n\\[after\\]\n")))
+        << r.out;
+}
+
+TEST_P(Paging, ALongerListingIsShownAScreenfulAtATime) {
+    make_files(60); // 65 lines: two prompts on a screen of 24 lines
+    Terminal term(runline({"dir *.txt | more", "showargs after"}));
+    for (int page = 1; page <= 2; ++page) {
+        ASSERT_TRUE(term.wait_for(more_prompt)) << "page " << page << ":\n" << term.shown();
+        EXPECT_EQ(term.shown().find("[after]"), std::string::npos) << "the run went on";
+        term.type(" ");
+    }
+    Result r = term.finish();
+    EXPECT_EQ(r.status, 0);
+    std::string shown = without_cr(r.out);
+    std::string::size_type at = 0;
+    for (const std::string &name : names) {
+        at = shown.find(name + " ", at); // after a prompt, at the start of a line redrawn
+        ASSERT_NE(at, std::string::npos) << name << " not shown, or out of its place:\n" << shown;
+    }
+    EXPECT_NE(shown.find("bytes free\nshowargs\n[after]\n", at), std::string::npos) << shown;
+}
+
+// More than a pipe holds is still waiting to be written when `q` ends the
+// pager: the runner neither waits for a reader that has gone nor dies of
+// SIGPIPE, and goes on to its last pause and its exit status.
+TEST_P(Paging, QuitAtThePromptWithThousandsOfFiles) {
+    make_files(3000);
+    dir.write("data.dat", "apple pie\n");
+    Terminal term({ARGRUN_EXE,
+                   {"EZ", "data.dat", "apple"},
+                   dir.path(),
+                   "",
+                   {{"PATH", std::string(TOOLS_DIR) + ":" + bin.path()},
+                    {"COMSPEC", std::nullopt},
+                    {"TERM", "xterm"}},
+                   30});
+    ASSERT_TRUE(term.wait_for("Press any key to continue . . .")) << term.shown();
+    term.type(" ");
+    ASSERT_TRUE(term.wait_for(more_prompt)) << term.shown();
+    term.type("q");
+    if (!term.wait_for("Press any key to continue . . .", 5000)) {
+        Result r = term.finish(1000); // a runner that still waits is killed here
+        FAIL() << "no last pause after q; signal " << r.signal << " (SIGPIPE is " << SIGPIPE
+               << ")\n"
+               << r.out;
+    }
+    term.type(" ");
+    Result r = term.finish(5000);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find(file_name(3000)), std::string::npos) << "q did not end the listing";
+}
+
+// What the runner starts after the listing gets SIGPIPE as the runner itself
+// got it, not ignored, and the user's MORE as it was.
+TEST_P(Paging, WhatRunsNextHasSigpipeAndMoreAsBefore) {
+    make_files(2);
+    const std::string probe = "/bin/sh -c \"grep SigIgn /proc/self/status; echo MORE=$MORE\"";
+    for (const std::optional<std::string> &more : {std::optional<std::string>(), {"-d"}}) {
+        Env env = this->env();
+        env["MORE"] = more;
+        Terminal term({RUNLINE_EXE, {probe, "dir *.txt | more", probe}, dir.path(), "", env, 30});
+        std::string shown = without_cr(term.finish().out);
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(
+            shown, found,
+            std::regex("^(SigIgn:\t([0-9a-f]+)\nMORE=(.*)\n)[\\s\\S]*bytes free\n(.*\n.*\n)$")))
+            << shown;
+        EXPECT_EQ(found[4], found[1]) << "before and after the listing";
+        EXPECT_EQ(std::stoull(found[2], nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u);
+        EXPECT_EQ(found[3], more.value_or(""));
+    }
+}
+
+// util-linux's more reads its keys from its standard error: the user's log of
+// errors must not leave it waiting for keys that never come.
+TEST_P(Paging, KeysReachThePagerWhenErrorsGoToAFile) {
+    make_files(30);
+    Terminal term({"/bin/sh",
+                   {"-c", "exec \"$0\" 'dir *.txt | more' 'showargs after' 2>errors", RUNLINE_EXE},
+                   dir.path(),
+                   "",
+                   env(),
+                   30});
+    ASSERT_TRUE(term.wait_for(more_prompt)) << term.shown();
+    term.type(" ");
+    ASSERT_TRUE(term.wait_for("showargs\r\n[after]\r\n", 5000)) << term.shown();
+    EXPECT_EQ(term.finish().status, 0);
+    EXPECT_EQ(dir.read("errors"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemMore, Paging, testing::ValuesIn(pagers),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Where no `more` serves, the listing is still shown whole, straight through.
+TEST(PagingFallsBack, WithoutAMoreOrWhenItRefusesItsOptions) {
+    struct Case {
+        const char *name;
+        const char *more; // null: none on PATH
+        std::optional<std::string> options;
+        std::string said; // what the pager said before giving up
+    } cases[] = {
+        {"no_more", nullptr, std::nullopt, ""},
+        {"more_refuses_its_options", "/bin/more", "-Z",
+         "MORE environment variable: invalid option -- 'Z'\n"
+         "Try 'more --help' for more information.\n"},
+        {"a_more_that_fails_at_once", "/bin/false", std::nullopt, ""},
+    };
+    for (const Case &c : cases) {
+        Scratch dir, bin;
+        fs::create_symlink(SHOWARGS_EXE, bin.file("showargs"));
+        if (c.more != nullptr)
+            fs::create_symlink(c.more, bin.file("more"));
+        dir.write("a.txt", "a");
+        dir.write("b.txt", "bb");
+        Terminal term({RUNLINE_EXE,
+                       {"dir *.txt | more", "showargs after"},
+                       dir.path(),
+                       "",
+                       {{"PATH", bin.path()},
+                        {"COMSPEC", std::nullopt},
+                        {"TERM", "xterm"},
+                        {"MORE", c.options}},
+                       30});
+        Result r = term.finish();
+        EXPECT_EQ(r.status, 0) << c.name;
+        const std::string listing = "\n Directory of " + fs::canonical(dir.path()).string() +
+                                    "\n\n" + testsupport::listing_pattern(dir, {"a.txt", "b.txt"});
+        EXPECT_TRUE(std::regex_match(
+            without_cr(r.out), std::regex(std::regex_replace(c.said, std::regex("[.'-]"), "\\$&") +
+                                          listing + "showargs\n\\[after\\]\n")))
+            << c.name << ":\n"
+            << r.out;
+    }
+}
+
+// The user's own MORE options still hold: util-linux's -d prompt.
+TEST(PagingKeepsTheUsersOptions, MoreFromTheEnvironment) {
+    Scratch dir, bin;
+    fs::create_symlink("/bin/more", bin.file("more"));
+    for (int i = 1; i <= 30; ++i)
+        dir.write(file_name(i), "");
+    Terminal term(
+        {RUNLINE_EXE,
+         {"dir *.txt | more"},
+         dir.path(),
+         "",
+         {{"PATH", bin.path()}, {"COMSPEC", std::nullopt}, {"TERM", "xterm"}, {"MORE", "-d"}},
+         30});
+    ASSERT_TRUE(term.wait_for("[Press space to continue, 'q' to quit.]")) << term.shown();
+    term.type(" ");
+    Result r = term.finish();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(without_cr(r.out).find("bytes free\n"), std::string::npos) << r.out;
+}
+
+} // namespace
