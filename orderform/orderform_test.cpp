@@ -165,6 +165,11 @@ const EncodingCase encoding_cases[] = {
     {"utf16_high_surrogate_at_the_end", utf16(u"EZ\nf\nk\n\xDBFF", true), Encoding::utf16le, "EZ",
      "f", "k", none, "not valid UTF-16 at byte 16 (a lone surrogate)" + in_part},
     {"utf16_mark_alone", utf16(u"", true), Encoding::utf16le, none, none, none, none, ""},
+    {"utf16be_mark_alone", utf16(u"", false), Encoding::utf16be, none, none, none, none, ""},
+    {"utf16_lone_surrogate_at_the_top", utf16(u"EZ\nf\nk\xDFFF\n", true), Encoding::utf16le, "EZ",
+     "f", "k", none, "not valid UTF-16 at byte 14 (a lone surrogate)" + in_part},
+    {"utf16_beyond_the_first_plane", utf16(u"EZ\n\U00020BB7\U0010FFFD\nk\n", true),
+     Encoding::utf16le, "EZ", "\xF0\xA0\xAE\xB7\xF4\x8F\xBF\xBD", "k", none, ""},
     {"dos_code_page", "EZ\r\n" + dos_cafe_bytes + "\r\napple\r\n", dos, "EZ", dos_cafe, "apple",
      none, ""},
 };
