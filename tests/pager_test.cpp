@@ -166,20 +166,22 @@ TEST_P(Paging, WhatRunsNextHasSigpipeAndMoreAsBefore) {
 }
 
 // util-linux's more reads its keys from its standard error: the user's log of
-// errors must not leave it waiting for keys that never come.
+// errors must not leave it waiting for keys that never come, and what goes
+// wrong after the listing still goes to that log.
 TEST_P(Paging, KeysReachThePagerWhenErrorsGoToAFile) {
     make_files(30);
-    Terminal term({"/bin/sh",
-                   {"-c", "exec \"$0\" 'dir *.txt | more' 'showargs after' 2>errors", RUNLINE_EXE},
-                   dir.path(),
-                   "",
-                   env(),
-                   30});
+    Terminal term(
+        {"/bin/sh",
+         {"-c", "exec \"$0\" 'dir *.txt | more' 'showargs after' nosuch 2>errors", RUNLINE_EXE},
+         dir.path(),
+         "",
+         env(),
+         30});
     ASSERT_TRUE(term.wait_for(more_prompt)) << term.shown();
     term.type(" ");
     ASSERT_TRUE(term.wait_for("showargs\r\n[after]\r\n", 5000)) << term.shown();
     EXPECT_EQ(term.finish().status, 0);
-    EXPECT_EQ(dir.read("errors"), "");
+    EXPECT_EQ(dir.read("errors"), "Bad command or file name\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemMore, Paging, testing::ValuesIn(pagers),
