@@ -11,6 +11,7 @@ the build is not counted; one after which every test still passes survived.
     tests/mutate.py --sample 300         300 of them, picked by --seed
     tests/mutate.py --list               only list the changes
     tests/mutate.py --only interpreter/dosdir.cpp:51
+    tests/mutate.py --sample 300 --part 151:300   the second half of those 300
 
 The copy lives in BUILD/mutate (default build/); the working tree itself is
 never touched. Not part of CI: a full run takes several minutes per hundred.
@@ -201,6 +202,7 @@ def main():
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--only", action="append", default=[])
     parser.add_argument("--jobs", default="4")
+    parser.add_argument("--part", help="FIRST:LAST of the chosen mutants (from 1), to share a run")
     args = parser.parse_args()
 
     mutants = all_mutants()
@@ -209,6 +211,9 @@ def main():
     if args.sample and args.sample < len(mutants):
         mutants = sorted(random.Random(args.seed).sample(mutants, args.sample),
                          key=lambda m: (SOURCES.index(m[0]), m[1]))
+    if args.part:
+        first, last = (int(n) for n in args.part.split(":"))
+        mutants = mutants[first - 1:last]
     if args.list:
         for path, number, mutated, what in mutants:
             print(f"{path}:{number}: {what}: {mutated.strip()}")
