@@ -39,6 +39,7 @@ TEST(DosMatch, Table) {
         {"z*", "Zoo.txt", true},
         {"[x", "{x", false}, // letters alone
         {"@x", "`x", false},
+        {"ab*bc", "abc", false}, // a star takes nothing that came before it
     };
     for (const Case &c : cases)
         EXPECT_EQ(interpreter::dos_match(c.pattern, c.name), c.matches)
