@@ -16,6 +16,7 @@ TEST(ReadKey, TakesOneWholeKeyAndLeavesTheNext) {
         {"\x1b", "\x1b"},          // Escape alone
         {"\x1b[Ax", "\x1b[A"},     // an arrow
         {"\x1b[15~x", "\x1b[15~"}, // F5
+        {"\x1b[23@x", "\x1b[23@"}, // rxvt's Ctrl-Shift-F11: @ ends a sequence too
         {"\x1bOPx", "\x1bOP"},     // F1
         {"\x1bxy", "\x1bx"},       // Alt with x
         {"\xc3\xa9x", "\xc3\xa9"}, // two-byte UTF-8
