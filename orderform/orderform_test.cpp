@@ -147,6 +147,8 @@ const EncodingCase encoding_cases[] = {
      Encoding::utf8, "TR", "café.txt", "k", "k2", ""},
     {"utf8_mark_before_a_header", utf8_mark + "**Amber\r\nEZ\r\nf\r\nk\r\n", Encoding::utf8, "EZ",
      "f", "k", none, ""},
+    {"utf8_mark_needs_all_three_bytes", "\xEE" + utf8_mark.substr(1) + "EZ\nf\nk\n",
+     Encoding::bytes, "\xEE" + utf8_mark.substr(1) + "EZ", "f", "k", none, ""},
     {"utf8_mark_only_at_the_very_start", "EZ\n" + utf8_mark + "f\nk\n", Encoding::bytes, "EZ",
      utf8_mark + "f", "k", none, ""},
     {"utf16le", utf16(order16, true), Encoding::utf16le, "TR", "café.txt", "Ωmega 日本", "😀", ""},
