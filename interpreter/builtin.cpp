@@ -227,9 +227,7 @@ void page(const std::string &text) {
 
     // An option or a MORE it does not take: it says so and exits with a
     // status, having shown nothing.
-    int status = 0;
-    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-    }
+    int status = wait_for(pid);
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         std::fputs(text.c_str(), stdout);
 }

@@ -68,8 +68,10 @@ int spawn(const std::string &program, const std::vector<std::string> &args, bool
     std::string path = search ? find_program(program) : program;
     if (path.empty())
         return ENOENT;
-    if (int why = check_program(path))
-        return why;
+    // A program found on PATH was checked there; one used as given is checked here.
+    if (path == program)
+        if (int why = check_program(path))
+            return why;
 
     std::vector<char *> argv;
     for (const std::string &arg : args)
@@ -88,12 +90,13 @@ int spawn(const std::string &program, const std::vector<std::string> &args, bool
     return err;
 }
 
-void wait_for(pid_t pid) {
+int wait_for(pid_t pid) {
     // SIGINT keeps its default here, unlike system(): Ctrl-C while a command
     // runs ends the whole run, not just the command.
-    int status;
+    int status = 0;
     while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
     }
+    return status;
 }
 
 Outcome run(const char *line) {

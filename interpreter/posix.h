@@ -30,8 +30,9 @@ std::string find_program(const std::string &name);
 // number that execve would have given for it.
 int check_program(const std::string &path);
 
-// Waits until the process has ended; what it ended with is not asked for.
-void wait_for(pid_t pid);
+// Waits until the process has ended and gives its wait status. The runners
+// never look at what a command ended with; only the pager's own start does.
+int wait_for(pid_t pid);
 
 // Our own DOS-compatible interpreter, used when COMSPEC names none.
 Outcome run_builtin(const std::string &line);

@@ -62,10 +62,6 @@ std::FILE *open_for_writing(std::string &why) {
     return stream_on(fd, "wb", why);
 }
 
-} // namespace orderform
-
-namespace orderform {
-
 // Values and file names are bytes here: a form without a mark is read as it is.
 const std::string *dos_code_page() {
     return nullptr;

@@ -9,12 +9,8 @@ set -euo pipefail
 build=$(cd "${1:?usage: tests/install-check.sh BUILD_DIR}" && pwd)
 
 programs=(sheetnew sheetrun argrun)
-failures=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    failures=$((failures + 1))
-}
-pass() { printf 'ok: %s\n' "$*"; }
+# shellcheck source=tests/checks.sh
+. "$(dirname "$0")/checks.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -31,15 +27,6 @@ files_under() { (cd "$1" && find . ! -type d | sed 's|^\./||; s|\.gz$||' | LC_AL
 expected_files() { # PREFIX
     for p in "${programs[@]}"; do echo "$1/bin/$p"; done
     for p in "${programs[@]}"; do echo "$1/share/man/man1/$p.1"; done
-}
-
-same_or_fail() { # WHAT EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then
-        pass "$1"
-    else
-        fail "$1"
-        diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") >&2 || true
-    fi
 }
 
 # --- The installed tree ------------------------------------------------------

@@ -10,20 +10,8 @@ build=$(cd "${1:?usage: tests/windows-zip-check.sh BUILD_DIR OBJDUMP UNPACK_DIR}
 objdump=$2
 home=$3
 
-failures=0
-fail() {
-    printf 'FAIL: %s\n' "$*" >&2
-    failures=$((failures + 1))
-}
-pass() { printf 'ok: %s\n' "$*"; }
-same_or_fail() { # WHAT EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then
-        pass "$1"
-    else
-        fail "$1"
-        diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") >&2 || true
-    fi
-}
+# shellcheck source=tests/checks.sh
+. "$(dirname "$0")/checks.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
