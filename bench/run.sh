@@ -112,7 +112,7 @@ quotient() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v + 0 <= t ? "met" : "missed") }'; }
 
 echo
-echo "Chain benchmark: $(valgrind --version), $("${CC:-cc}" --version | head -n 1)"
+echo "Chain benchmark: $(valgrind --version), $("${CC:-cc}" --version | sed -n 1p)"
 echo "runner: the program; script: dash running bench/<case>.sh; floor: bench/floor.c"
 echo "wall: median of $rounds rounds of $runs runs of each in turn (lowest-highest round);"
 echo "instructions: callgrind, own process only; peak RSS: own process (bench/peakrss.c)"

@@ -37,7 +37,7 @@ check() {
         echo "valgrind: $name: exit status $status"
         cat "$work/$name.err"
         failed=1
-    elif ! cat "$work/$name.out" "$dir"/*.txt | grep -qF -- "$shown"; then
+    elif ! grep -qF -- "$shown" "$work/$name.out" "$dir"/*.txt; then
         echo "valgrind: $name: \"$shown\" not shown"
         failed=1
     else
