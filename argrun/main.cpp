@@ -1,12 +1,13 @@
 // argrun: runs the tool chain for an order given on the command line:
 //   argrun EZ filename keyword   or   argrun TR filename keyword1 keyword2
+#include "chain.h"
 #include "diag.h"
 #include "interpreter.h"
 
 #include <cstdio>
 #include <string>
 
-using diag::run;
+using chain::run;
 
 static const char *const banner[] = {
     "**********************************\n",
@@ -42,22 +43,18 @@ int main(int argc, char **argv) {
     std::fputs("Before files sweeped.\n", stdout);
     run("pause");
 
-    // 4. ref leaves the lines it picks in temp.txt for ez or tr. The line is
-    // built whole, however long: the interpreter call refuses one that is too
-    // long, which beats handing on a line cut short.
-    std::string buf = std::string("ref ") + argv[2] + " " + argv[3];
-    run(buf.c_str());
+    // 4. ref.
+    run(chain::ref_line(argv[2], argv[3]));
 
     // 5-7. Only the operation's first letter counts, in either case.
     char checkcmd[257];
     std::snprintf(checkcmd, sizeof checkcmd, "%s", argv[1]);
     if (checkcmd[0] == 'E' || checkcmd[0] == 'e') {
-        buf = std::string("ez temp.txt ") + argv[3];
-        run(buf.c_str());
+        run(chain::ez_line(argv[3]));
     }
     if (is_tr(checkcmd)) {
-        buf = std::string("tr temp.txt ") + argv[3] + " " + argv[4] + "\n";
-        run(buf.c_str());
+        // argrun's tr line, alone of its tool lines, ends in a newline.
+        run(chain::tr_line(argv[3], argv[4]) + "\n");
     }
 
     // 8-11. Clear away the intermediate file and show what is left.

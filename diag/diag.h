@@ -19,9 +19,4 @@ const char *getprogname();
 // "prog: " and the formatted message, then a newline.
 void warnx(const char *format, ...) DIAG_PRINTF(1, 2);
 
-// Hands `line` to the interpreter call and waits for it. A line that did not
-// run at all is reported ("prog: not run: why: line", without the line's
-// closing newline), and the caller goes on: what a command did is never asked.
-void run(const char *line);
-
 } // namespace diag

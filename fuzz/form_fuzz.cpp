@@ -4,9 +4,9 @@
 // longer than 111 characters, holds a newline or carriage return, was cut
 // short, or starts with anything but its command word. The values are also
 // compared with the plain model of the reading rules that the tests share.
+#include "chain.h"
 #include "form_model.h"
 #include "orderform.h"
-#include "sheetrun/lines.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,11 +34,12 @@ void check_value(const Buffer &buf, const std::optional<std::string> &piece) {
     require(formmodel::value(*piece) == buf, "a value that differs from the model's");
 }
 
-void check_line(const Buffer &line, const char *word, size_t values_length) {
-    size_t length = std::strlen(line);
+void check_line(const std::string &line, const char *word, size_t values_length) {
+    size_t length = line.size();
     require(length <= 111, "a tool line longer than 111 characters");
-    require(std::strncmp(line, word, std::strlen(word)) == 0, "a line without its command word");
-    require(std::strpbrk(line, "\r\n") == nullptr, "a newline or carriage return in a line");
+    require(line.compare(0, std::strlen(word), word) == 0, "a line without its command word");
+    require(line.find_first_of("\r\n") == std::string::npos,
+            "a newline or carriage return in a line");
     require(length == std::strlen(word) + values_length, "a value cut short in its line");
 }
 
@@ -74,8 +75,8 @@ void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
     }
     if (found) {
         check_value(keyword, piece);
-        sheetrun::ref_line(buf, filename, keyword);
-        check_line(buf, "ref ", std::strlen(filename) + 1 + std::strlen(keyword));
+        check_line(chain::ref_line(filename, keyword), "ref ",
+                   std::strlen(filename) + 1 + std::strlen(keyword));
 
         Operation op = orderform::operation(cmd);
         Operation expected = std::strncmp(cmd, "EZ", 2) == 0   ? Operation::ez
@@ -83,8 +84,7 @@ void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
                                                                : Operation::none;
         require(op == expected, "operation from other than the first two characters");
         if (op == Operation::ez) {
-            sheetrun::ez_line(buf, keyword);
-            check_line(buf, "ez temp.txt ", std::strlen(keyword));
+            check_line(chain::ez_line(keyword), "ez temp.txt ", std::strlen(keyword));
         }
         if (op == Operation::tr) {
             piece = model.next();
@@ -92,8 +92,8 @@ void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
             require(found == piece.has_value(), "second keyword read disagrees with the model");
             if (found) {
                 check_value(keyword2, piece);
-                sheetrun::tr_line(buf, keyword, keyword2);
-                check_line(buf, "tr temp.txt ", std::strlen(keyword) + 1 + std::strlen(keyword2));
+                check_line(chain::tr_line(keyword, keyword2), "tr temp.txt ",
+                           std::strlen(keyword) + 1 + std::strlen(keyword2));
             }
         }
     }

@@ -1,6 +1,7 @@
 // The interpreter call on POSIX systems: the program COMSPEC names when it is
 // set, otherwise the built-in interpreter, in process and with no shell.
 #include "posix.h"
+#include "platform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,8 +24,8 @@ bool is_terminal_stdout() {
 }
 
 // A terminal shows the bytes as they are.
-void print_line(std::FILE *stream, const std::string &text) {
-    std::fprintf(stream, "%s\n", text.c_str());
+bool write_console_line(std::FILE *, const std::string &) {
+    return false;
 }
 
 int check_program(const std::string &path) {

@@ -2,6 +2,7 @@
 // cmd.exe that COMSPEC names runs pause, del, dir and more, and gets the line
 // in UTF-16 whatever its script.
 #include "interpreter.h"
+#include "platform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -52,7 +53,7 @@ static std::wstring wide(const std::string &text) {
 // console itself is left as the user set it, for the commands and after the
 // run. (The C runtime would hand it the bytes, which a console shows in its
 // own code page.)
-void print_line(std::FILE *stream, const std::string &text) {
+bool write_console_line(std::FILE *stream, const std::string &text) {
     HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode, written;
     std::wstring line = wide(text + "\n");
@@ -60,9 +61,9 @@ void print_line(std::FILE *stream, const std::string &text) {
         std::fflush(stream);
         line.insert(line.size() - 1, 1, L'\r');
         if (WriteConsoleW(console, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
-            return;
+            return true;
     }
-    std::fprintf(stream, "%s\n", text.c_str());
+    return false;
 }
 
 Outcome run(const char *line) {

@@ -1,21 +1,21 @@
 // sheetrun: reads the order form, odrform.txt, and runs the chain of tools for
 // it, showing each tool's command line and pausing before it; then deletes the
 // form and temp.txt and lists the text files that are left.
+#include "chain.h"
 #include "diag.h"
 #include "interpreter.h"
-#include "lines.h"
 #include "orderform.h"
 
 #include <cstdio>
 #include <string>
 
-using diag::run;
+using chain::run;
 using orderform::Operation;
 
 namespace {
 
 // The user sees each tool's command line and can look at it before it runs.
-void echo_pause_run(const char *line) {
+void echo_pause_run(const std::string &line) {
     interpreter::print_line(stdout, line);
     run("pause");
     run(line);
@@ -59,14 +59,12 @@ int main() {
     if (missing != nullptr) {
         diag::warnx("%s: %s", orderform::form_name, missing);
     } else {
-        sheetrun::ref_line(buf, filename, keyword);
-        echo_pause_run(buf);
+        echo_pause_run(chain::ref_line(filename, keyword));
     }
 
     // 7. ez, for an EZ order.
     if (operation == Operation::ez && missing == nullptr) {
-        sheetrun::ez_line(buf, keyword);
-        echo_pause_run(buf);
+        echo_pause_run(chain::ez_line(keyword));
     }
 
     // 8. tr, for a TR order; only now is the second keyword read.
@@ -74,8 +72,7 @@ int main() {
         if (!orderform::field_read(form, keyword2)) {
             diag::warnx("%s: no second keyword line", orderform::form_name);
         } else {
-            sheetrun::tr_line(buf, keyword, keyword2);
-            echo_pause_run(buf);
+            echo_pause_run(chain::tr_line(keyword, keyword2));
         }
     }
 

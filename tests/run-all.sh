@@ -13,7 +13,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 stage "Install and package"
 # From the tree just tested, tests on: neither they nor GoogleTest may install a thing.
-tests/install-check.sh build
+checks/install-check.sh build
 
 stage "Sanitizers: the whole suite under ASan and UBSan"
 # A finding ends a program with status 86: the programs' own status is 1.
@@ -35,7 +35,7 @@ stage "valgrind: the three programs on their main paths"
 cmake -S . -B build-valgrind -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
     -DFORMCHAIN_STATIC=OFF
 cmake --build build-valgrind -j "$jobs" --target sheetnew sheetrun argrun recorder cleanup ref ez tr
-tests/valgrind.sh build-valgrind
+checks/valgrind.sh build-valgrind
 
 stage "Windows: cross-built with mingw-w64, tested under Wine"
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
@@ -47,7 +47,7 @@ ctest --test-dir build-windows --output-on-failure -j "$jobs"
 stage "Other CPUs: i686 natively, aarch64 and s390x under qemu-user"
 # 32-bit, unsigned char, big-endian: built with Debian's cross compilers,
 # linked statically, the tests' own children run through binfmt_misc.
-tests/qemu-binfmt.sh aarch64 s390x
+checks/qemu-binfmt.sh aarch64 s390x
 for cpu in i686 aarch64 s390x; do
     cmake -S . -B "build-$cpu" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORMCHAIN_WERROR=ON \
         -DCMAKE_TOOLCHAIN_FILE="cmake/linux-$cpu.cmake"

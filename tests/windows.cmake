@@ -26,7 +26,7 @@ endif()
 # programs run from there.
 set(unpacked "${CMAKE_BINARY_DIR}/unpacked/Program Files ö 日本")
 add_test(NAME windows_zip
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows-zip-check.sh ${CMAKE_BINARY_DIR}
+         COMMAND bash ${PROJECT_SOURCE_DIR}/checks/windows-zip-check.sh ${CMAKE_BINARY_DIR}
                  ${CMAKE_OBJDUMP} ${unpacked})
 set_tests_properties(windows_zip PROPERTIES FIXTURES_SETUP unpacked_zip)
 formchain_test(windows_zip_test windows_zip_test.cpp PROPERTIES FIXTURES_REQUIRED unpacked_zip)
@@ -37,6 +37,6 @@ target_compile_definitions(windows_zip_test PRIVATE
 find_program(FORMCHAIN_SCRIPT script)
 if(CMAKE_CROSSCOMPILING_EMULATOR AND FORMCHAIN_SCRIPT)
     add_test(NAME windows_console
-             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows-console-check.sh
+             COMMAND bash ${PROJECT_SOURCE_DIR}/checks/windows-console-check.sh
                      $<TARGET_FILE:sheetrun> ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()

@@ -1,15 +1,14 @@
-// Kept apart from warnx, so that sheetnew, which runs nothing, links no
-// interpreter.
+#include "chain.h"
 #include "diag.h"
 #include "interpreter.h"
 
 #include <cstdio>
 #include <string>
 
-namespace diag {
+namespace chain {
 
-void run(const char *line) {
-    interpreter::Outcome outcome = interpreter::run(line);
+void run(const std::string &line) {
+    interpreter::Outcome outcome = interpreter::run(line.c_str());
     if (outcome.started)
         return;
     std::string shown = line;
@@ -18,8 +17,8 @@ void run(const char *line) {
     // The line holds the user's values, in any script: print_line shows them
     // as written on a Windows console too.
     std::fflush(stdout);
-    interpreter::print_line(stderr, std::string(getprogname()) + ": not run: " + outcome.why +
+    interpreter::print_line(stderr, std::string(diag::getprogname()) + ": not run: " + outcome.why +
                                         ": " + shown);
 }
 
-} // namespace diag
+} // namespace chain

@@ -4,14 +4,14 @@
 # README.txt and the manual pages as HTML, and nothing else; the programs need
 # no DLL beyond Windows' own. It leaves the zip unpacked in UNPACK_DIR, for
 # windows_zip_test to run the programs from there under Wine.
-#   tests/windows-zip-check.sh BUILD_DIR OBJDUMP UNPACK_DIR
+#   checks/windows-zip-check.sh BUILD_DIR OBJDUMP UNPACK_DIR
 set -euo pipefail
-build=$(cd "${1:?usage: tests/windows-zip-check.sh BUILD_DIR OBJDUMP UNPACK_DIR}" && pwd)
+build=$(cd "${1:?usage: checks/windows-zip-check.sh BUILD_DIR OBJDUMP UNPACK_DIR}" && pwd)
 objdump=$2
 home=$3
 
-# shellcheck source=tests/checks.sh
-. "$(dirname "$0")/checks.sh"
+# shellcheck source=checks/pass-fail.sh
+. "$(dirname "$0")/pass-fail.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

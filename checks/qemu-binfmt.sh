@@ -3,7 +3,7 @@
 # to Debian's qemu-user-static, as its package does where binfmt-support or
 # systemd set it up; a fresh CI machine may have neither, nor binfmt_misc
 # mounted. Leaves an entry that is there already as it is.
-#   tests/qemu-binfmt.sh aarch64 s390x
+#   checks/qemu-binfmt.sh aarch64 s390x
 set -euo pipefail
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo

@@ -1,12 +1,10 @@
-// The parts of the interpreter call that are the same on every platform.
+// Console output, the same on every platform but for what platform.h names.
 #include "interpreter.h"
+#include "platform.h"
 
 #include <cstdio>
 
 namespace interpreter {
-
-bool is_terminal_stdout(); // in each platform's file
-void setup_console();      // in each platform's file
 
 void setup_stdout() {
     // DOS wrote through to the console and buffered 512 bytes for a file or
@@ -16,6 +14,11 @@ void setup_stdout() {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
     else
         std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+void print_line(std::FILE *stream, const std::string &text) {
+    if (!write_console_line(stream, text))
+        std::fprintf(stream, "%s\n", text.c_str());
 }
 
 } // namespace interpreter

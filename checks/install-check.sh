@@ -4,13 +4,13 @@
 # else, the installed programs run from there, the manual pages lint clean and
 # their SYNOPSIS agrees with what the programs accept, and `cpack -G DEB`
 # makes a package with the same files and correct control data.
-#   tests/install-check.sh BUILD_DIR
+#   checks/install-check.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "${1:?usage: tests/install-check.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: checks/install-check.sh BUILD_DIR}" && pwd)
 
 programs=(sheetnew sheetrun argrun)
-# shellcheck source=tests/checks.sh
-. "$(dirname "$0")/checks.sh"
+# shellcheck source=checks/pass-fail.sh
+. "$(dirname "$0")/pass-fail.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

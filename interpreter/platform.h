@@ -1,0 +1,17 @@
+// What each platform's file of the interpreter call provides to the parts
+// that are the same everywhere; not for use outside the interpreter.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace interpreter {
+
+bool is_terminal_stdout();
+
+// Writes `text` and a newline to `stream` when it is a console that must be
+// handed the text in a form of its own, and says whether it did; otherwise
+// the bytes go out as they are.
+bool write_console_line(std::FILE *stream, const std::string &text);
+
+} // namespace interpreter
