@@ -3,8 +3,10 @@
 #include "chain.h"
 #include "diag.h"
 #include "interpreter.h"
+#include "startup.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using chain::run;
@@ -28,6 +30,11 @@ static bool is_tr(const char *operation) {
 
 int main(int argc, char **argv) {
     diag::setprogname("argrun");
+    // Before anything is opened, so that no file becomes a standard stream.
+    if (int why = startup::open_standard_descriptors()) {
+        diag::warnx("/dev/null: %s", std::strerror(why));
+        return 1;
+    }
     interpreter::setup_stdout();
 
     // A TR order without its second keyword gets the banner too, before

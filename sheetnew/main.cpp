@@ -1,6 +1,7 @@
 // sheetnew: writes a blank order form, odrform.txt, for the user to fill in.
 #include "diag.h"
 #include "orderform.h"
+#include "startup.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,11 @@
 
 int main() {
     diag::setprogname("sheetnew");
+    // Before anything is opened, so that no file becomes a standard stream.
+    if (int why = startup::open_standard_descriptors()) {
+        diag::warnx("/dev/null: %s", std::strerror(why));
+        return 1;
+    }
 
     // 1. Open the form, created or cut to length zero in place.
     std::string why;

@@ -5,8 +5,10 @@
 #include "diag.h"
 #include "interpreter.h"
 #include "orderform.h"
+#include "startup.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using chain::run;
@@ -25,6 +27,11 @@ void echo_pause_run(const std::string &line) {
 
 int main() {
     diag::setprogname("sheetrun");
+    // Before anything is opened, so that no file becomes a standard stream.
+    if (int why = startup::open_standard_descriptors()) {
+        diag::warnx("/dev/null: %s", std::strerror(why));
+        return 1;
+    }
     interpreter::setup_stdout();
     orderform::Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
 

@@ -22,6 +22,7 @@ struct Command {
     std::string input;                                     // standard input's content
     std::map<std::string, std::optional<std::string>> env; // set (value) or unset (nullopt)
     int timeout_seconds = 30;                              // killed by SIGALRM after this
+    std::vector<int> closed = {}; // POSIX only: standard descriptors closed at the start
 };
 
 Result run(const Command &command);

@@ -102,6 +102,8 @@ Result run_with(const Command &command, Streams streams) {
             close(reader[0]);
             close(reader[1]);
         }
+        for (int fd : command.closed)
+            close(fd);
         exec_command(command);
     }
     Result result;
