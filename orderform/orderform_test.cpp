@@ -130,6 +130,8 @@ std::string e24 = [] {
     return s;
 }();
 const std::string in_part = "; read up to there";
+// U+FEC0: the first two bytes of a UTF-8 mark and another third.
+const std::string fec0 = "\xEF\xBB\x80";
 
 #ifdef _WIN32
 const orderform::Encoding dos = orderform::Encoding::dos;
@@ -149,6 +151,8 @@ const EncodingCase encoding_cases[] = {
      "f", "k", none, ""},
     {"utf8_mark_needs_all_three_bytes", "\xEE" + utf8_mark.substr(1) + "EZ\nf\nk\n",
      Encoding::bytes, "\xEE" + utf8_mark.substr(1) + "EZ", "f", "k", none, ""},
+    {"utf8_mark_needs_its_third_byte", fec0 + "EZ\nf\nk\n", Encoding::bytes, fec0 + "EZ", "f", "k",
+     none, ""},
     {"utf8_mark_only_at_the_very_start", "EZ\n" + utf8_mark + "f\nk\n", Encoding::bytes, "EZ",
      utf8_mark + "f", "k", none, ""},
     {"utf16le", utf16(order16, true), Encoding::utf16le, "TR", "café.txt", "Ωmega 日本", "😀", ""},

@@ -171,7 +171,7 @@ class TerminalTest : public ::testing::Test {
 };
 
 TEST_F(TerminalTest, PauseTakesOneKeyWithoutEnterOrEcho) {
-    Terminal terminal({"pause", "pause", "showargs after"}, dir.path(), bin.path());
+    Terminal terminal({"pause", "pause", "pause", "showargs after"}, dir.path(), bin.path());
 
     EXPECT_EQ(terminal.shown_until(prompt), prompt);
     termios waiting = terminal.mode();
@@ -179,7 +179,12 @@ TEST_F(TerminalTest, PauseTakesOneKeyWithoutEnterOrEcho) {
     EXPECT_NE(waiting.c_lflag & ISIG, 0u) << "Ctrl-C would not interrupt";
     terminal.type("x");
 
-    // An arrow key's three bytes are one key, which ends the second pause alone.
+    // Escape alone is a whole key: it ends the second pause at once, with
+    // nothing typed after it to wait for.
+    EXPECT_EQ(terminal.shown_until(prompt), "\r\n" + prompt);
+    terminal.type("\x1b");
+
+    // An arrow key's three bytes are one key, which ends the third pause alone.
     EXPECT_EQ(terminal.shown_until(prompt), "\r\n" + prompt);
     terminal.type("\x1b[A");
 

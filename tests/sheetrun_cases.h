@@ -98,8 +98,17 @@ const Case encoding_cases[] = {
      opening + tool("ref data.txt apple") + tool("tr temp.txt apple pear") + closing, ""},
     {"utf8", order8, order_steps, ""},
     {"utf8_with_mark", utf8_mark + order8, order_steps, ""},
+    // U+FEC0 is EF BB 80: a form that starts with it has no mark, and its
+    // operation line is neither EZ nor TR.
+    {"utf8_mark_needs_its_third_byte", "\xEF\xBB\x80TR\r\ndata.txt\r\napple\r\npear\r\n",
+     opening + tool("ref data.txt apple") + closing, ""},
     {"utf16le", utf16(order16, true), order_steps, ""},
     {"utf16be", utf16(order16, false), order_steps, ""},
+    // Both end in the low surrogate DFFF, the top of its range.
+    {"utf16_top_of_each_plane", utf16(u"EZ\r\ndata.txt\r\n\U0001F3FF\U0010FFFF\r\n", true),
+     opening + tool("ref data.txt \xF0\x9F\x8F\xBF\xF4\x8F\xBF\xBF") +
+         tool("ez temp.txt \xF0\x9F\x8F\xBF\xF4\x8F\xBF\xBF") + closing,
+     ""},
     {"dos_code_page", form("EZ", dos_cafe_bytes + "\r\napple\r\n"),
      opening + tool("ref " + dos_cafe + " apple") + tool("ez temp.txt apple") + closing, ""},
     {"utf16_lone_surrogate",
