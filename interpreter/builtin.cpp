@@ -15,6 +15,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -124,7 +125,7 @@ void del(const std::vector<std::string> &words) {
 // --- dir ---------------------------------------------------------------
 
 // 0, or the error number that says why the folder could not be read.
-int matching_files(const std::string &pattern, std::vector<DirEntry> &entries) {
+int matching_files(const std::string &pattern, DirListing &files) {
     DIR *dir = opendir(".");
     if (dir == nullptr)
         return errno;
@@ -137,30 +138,30 @@ int matching_files(const std::string &pattern, std::vector<DirEntry> &entries) {
             why = errno;
             break;
         }
-        std::string name = found->d_name;
+        const char *name = found->d_name;
         struct stat st;
         // Dot files are hidden files here, and dir leaves those out.
-        if (name[0] == '.' || !dos_match(pattern, name) || stat(name.c_str(), &st) != 0 ||
+        if (name[0] == '.' || !dos_match(pattern, name) || stat(name, &st) != 0 ||
             !S_ISREG(st.st_mode))
             continue;
         std::tm when = {};
         localtime_r(&st.st_mtime, &when);
-        entries.push_back({name, static_cast<std::uintmax_t>(st.st_size), when.tm_year + 1900,
-                           when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min});
+        files.add(name, static_cast<std::uintmax_t>(st.st_size),
+                  {when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min});
     }
     closedir(dir);
     return why;
 }
 
-void write_all(int fd, const std::string &text) {
-    std::string::size_type done = 0;
+void write_all(int fd, std::string_view text) {
+    std::string_view::size_type done = 0;
     while (done < text.size()) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n == -1 && errno == EINTR)
             continue;
         if (n <= 0)
             return; // the reader has gone: the rest is not wanted
-        done += static_cast<std::string::size_type>(n);
+        done += static_cast<std::string_view::size_type>(n);
     }
 }
 
@@ -197,21 +198,19 @@ int start_more(int input, pid_t &pid) {
 }
 
 // Through the system's `more`, a screenful at a time; straight through when
-// there is none, or when it refuses what it was given.
-void page(const std::string &text) {
+// there is none, or when it refuses what it was given. `show` writes the
+// text to the descriptor it is given.
+void page(const std::function<void(int)> &show) {
     int fds[2];
     pid_t pid;
-    if (pipe(fds) != 0) {
-        std::fputs(text.c_str(), stdout);
-        return;
-    }
+    if (pipe(fds) != 0)
+        return show(STDOUT_FILENO);
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     if (start_more(fds[0], pid) != 0) {
         close(fds[0]);
         close(fds[1]);
-        std::fputs(text.c_str(), stdout);
-        return;
+        return show(STDOUT_FILENO);
     }
     // Only `more` may hold the reading end: when it quits early, the writes
     // below must fail at once rather than wait for a reader.
@@ -221,7 +220,7 @@ void page(const std::string &text) {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &before);
-    write_all(fds[1], text);
+    show(fds[1]);
     close(fds[1]);
     sigaction(SIGPIPE, &before, nullptr);
 
@@ -229,7 +228,7 @@ void page(const std::string &text) {
     // status, having shown nothing.
     int status = wait_for(pid);
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        std::fputs(text.c_str(), stdout);
+        show(STDOUT_FILENO);
 }
 
 // The current folder's name, for the head of the listing; empty when it
@@ -262,27 +261,35 @@ void dir(const std::string &tail) {
     if (words.size() > 1)
         return say("Too many parameters - " + words[1]);
 
-    std::vector<DirEntry> entries;
-    if (int why = matching_files(words.empty() ? "*.*" : words[0], entries))
+    DirListing files;
+    if (int why = matching_files(words.empty() ? "*.*" : words[0], files))
         return say(std::string("Error reading directory - ") + std::strerror(why));
-    if (entries.empty())
+    if (files.empty())
         return say("File not found");
+    files.sort();
     // A figure that cannot be had is left out and said so, never shown as 0.
     struct statvfs fs;
-    std::optional<std::uintmax_t> bytes_free;
-    int free_why = 0;
+    FreeSpace free;
     if (statvfs(".", &fs) == 0)
-        bytes_free = static_cast<std::uintmax_t>(fs.f_bavail) * fs.f_frsize;
+        free.bytes = static_cast<std::uintmax_t>(fs.f_bavail) * fs.f_frsize;
     else
-        free_why = errno;
-    std::string listing = dir_listing(current_folder(), entries, bytes_free);
+        free.why = errno;
+    const std::string folder = current_folder();
 
-    if (paged && isatty(STDOUT_FILENO) == 1)
-        page(listing);
+    // Nothing of ours is left in stdout's buffer: the listing goes past it.
+    std::fflush(stdout);
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    std::string note;
+    auto show = [&](int fd) {
+        note = files.write(folder, free, terminal,
+                           [fd](std::string_view piece) { write_all(fd, piece); });
+    };
+    if (paged && terminal)
+        page(show);
     else
-        std::fputs(listing.c_str(), stdout);
-    if (!bytes_free)
-        say(std::string("Bytes free unknown - ") + std::strerror(free_why));
+        show(STDOUT_FILENO);
+    if (!note.empty())
+        say(note);
 }
 
 // --- outside programs --------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace interpreter {
 
@@ -9,12 +10,6 @@ namespace {
 
 char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string folded(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), fold);
-    return out;
 }
 
 // Plain wildcard matching; on a mismatch the last `*` takes one more character.
@@ -65,34 +60,198 @@ std::string with_commas(std::uintmax_t number) {
     return out;
 }
 
-std::string dir_listing(const std::string &directory, std::vector<DirEntry> entries,
-                        std::optional<std::uintmax_t> bytes_free) {
-    std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) {
-        std::string fa = folded(a.name), fb = folded(b.name);
-        return fa != fb ? fa < fb : a.name < b.name;
-    });
+// --- the listing --------------------------------------------------------
 
-    std::string out = "\n Directory of " + directory + "\n\n";
+namespace {
+
+// The length of the valid UTF-8 character at the start of `text`, with the
+// code point it stands for; 0 where the first byte begins none (a stray
+// continuation, an overlong form, a surrogate, past U+10FFFF, cut short).
+std::size_t utf8_at(std::string_view text, char32_t &point) {
+    auto byte = [&text](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    unsigned lead = byte(0);
+    std::size_t length;
+    unsigned low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        unsigned next = byte(i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+            return 0;
+        point = (point << 6) | (next & 0x3F);
+    }
+    return length;
+}
+
+template <std::size_t n> bool in(char32_t point, const char32_t (&ranges)[n][2]) {
+    for (const auto &range : ranges)
+        if (point >= range[0] && point <= range[1])
+            return true;
+    return false;
+}
+
+// The letters that take two columns: the East Asian wide and full-width
+// blocks (Hangul, the CJK ideographs, kana, full-width forms) and the emoji.
+const char32_t wide[][2] = {
+    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
+    {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD},
+    {0x30000, 0x3FFFD},
+};
+
+// Those that take none: the combining marks that follow a letter, the
+// Hangul vowels and finals that join a syllable, the zero-width spaces and
+// joiners, the variation selectors.
+const char32_t zero_width[][2] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},   {0x064B, 0x065F},
+    {0x1160, 0x11FF}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},   {0x20D0, 0x20FF},
+    {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xE0100, 0xE01EF},
+};
+
+// The characters that do not print: the C0 controls, DEL and the C1 controls.
+bool is_control(char32_t point) {
+    return point < 0x20 || (point >= 0x7F && point <= 0x9F);
+}
+
+// Printable ASCII only: shown as it is, a column a byte.
+bool plain(std::string_view name) {
+    for (char c : name)
+        if (c < 0x20 || c > 0x7E) // signed: a byte past 0x7F is negative
+            return false;
+    return true;
+}
+
+// Calls `each` with every character of `name` as a terminal shows it, a
+// valid UTF-8 character or a `?`, and the columns it takes.
+template <typename Each> void each_shown(std::string_view name, Each each) {
+    std::size_t at = 0;
+    while (at < name.size()) {
+        char32_t point = static_cast<unsigned char>(name[at]);
+        std::size_t length = point < 0x80 ? 1 : utf8_at(name.substr(at), point);
+        if (length == 0 || is_control(point)) {
+            each(std::string_view("?"), 1);
+            at += length == 0 ? 1 : length;
+            continue;
+        }
+        each(name.substr(at, length), in(point, wide) ? 2 : in(point, zero_width) ? 0 : 1);
+        at += length;
+    }
+}
+
+int columns(std::string_view name) {
+    if (plain(name))
+        return static_cast<int>(name.size());
+    int total = 0;
+    each_shown(name, [&total](std::string_view, int width) { total += width; });
+    return total;
+}
+
+void append_name(std::string &out, std::string_view name, bool terminal) {
+    if (!terminal || plain(name))
+        out += name;
+    else
+        each_shown(name, [&out](std::string_view shown, int) { out += shown; });
+}
+
+// Folded, names compare as the bytes of their lower-case forms, a shorter
+// name before the longer one it begins.
+int compare_folded(std::string_view a, std::string_view b) {
+    std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        auto x = static_cast<unsigned char>(fold(a[i])), y = static_cast<unsigned char>(fold(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+const int name_column = 17, widest_column = 46;
+const std::size_t pool_block = 64 * 1024, piece = 64 * 1024;
+
+} // namespace
+
+const char *DirListing::keep(std::string_view name) {
+    if (name.size() > static_cast<std::size_t>(pool_end_ - pool_next_)) {
+        std::size_t size = std::max(pool_block, name.size());
+        pool_.emplace_back(new char[size]);
+        pool_next_ = pool_.back().get();
+        pool_end_ = pool_next_ + size;
+    }
+    char *at = pool_next_;
+    pool_next_ = std::copy(name.begin(), name.end(), at);
+    return at;
+}
+
+void DirListing::add(std::string_view name, std::uintmax_t size, const Stamp &when) {
+    entries_.push_back({size, keep(name), static_cast<std::uint16_t>(name.size()), when.year,
+                        static_cast<std::uint8_t>(when.month), static_cast<std::uint8_t>(when.day),
+                        static_cast<std::uint8_t>(when.hour),
+                        static_cast<std::uint8_t>(when.minute)});
+    widest_ = std::max(widest_, columns(name));
+}
+
+bool DirListing::empty() const {
+    return entries_.empty();
+}
+
+void DirListing::sort() {
+    std::sort(entries_.begin(), entries_.end(), [](const Entry &a, const Entry &b) {
+        std::string_view x(a.name, a.length), y(b.name, b.length);
+        int folded = compare_folded(x, y);
+        return folded != 0 ? folded < 0 : x < y;
+    });
+}
+
+std::string DirListing::write(const std::string &directory, const FreeSpace &free, bool terminal,
+                              const std::function<void(std::string_view)> &out) const {
+    const int width = std::clamp(widest_, name_column, widest_column);
+    const int extra = width - name_column; // the totals stay under the sizes
+    std::string text = "\n Directory of ";
+    append_name(text, directory, terminal);
+    text += "\n\n";
     char line[128];
     std::uintmax_t total = 0;
-    for (const DirEntry &entry : entries) {
+    for (const Entry &entry : entries_) {
+        std::string_view name(entry.name, entry.length);
+        append_name(text, name, terminal);
+        text.append(static_cast<std::size_t>(std::max(0, width - columns(name))), ' ');
         std::snprintf(line, sizeof line, " %14s  %02d-%02d-%04d  %02d:%02d\n",
                       with_commas(entry.size).c_str(), entry.month, entry.day, entry.year,
                       entry.hour, entry.minute);
-        std::string name = entry.name;
-        if (name.size() < 17)
-            name.append(17 - name.size(), ' ');
-        out += name + line;
+        text += line;
         total += entry.size;
+        if (text.size() >= piece) {
+            out(text);
+            text.clear();
+        }
     }
-    std::snprintf(line, sizeof line, "%9zu file(s) %14s bytes\n", entries.size(),
+    std::snprintf(line, sizeof line, "%*zu file(s) %14s bytes\n", 9 + extra, entries_.size(),
                   with_commas(total).c_str());
-    out += line;
-    if (bytes_free) {
-        std::snprintf(line, sizeof line, "%32s bytes free\n", with_commas(*bytes_free).c_str());
-        out += line;
+    text += line;
+    if (free.bytes) {
+        std::snprintf(line, sizeof line, "%*s bytes free\n", 32 + extra,
+                      with_commas(*free.bytes).c_str());
+        text += line;
     }
-    return out;
+    out(text);
+    return free.bytes ? "" : std::string("Bytes free unknown - ") + std::strerror(free.why);
 }
 
 } // namespace interpreter

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,13 +17,19 @@ namespace interpreter {
 // dot ("*.*" is every name), and one ending in "." matches only such names.
 bool dos_match(std::string_view pattern, std::string_view name);
 
-struct DirEntry {
-    std::string name;
-    std::uintmax_t size = 0;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0; // last written, local time
+// When a file was last written, in local time.
+struct Stamp {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
 };
 
-// The whole listing, entries sorted by name without regard to case:
+// The free space of the listed folder's file system: the figure, or the
+// error number that says why the system gave none.
+struct FreeSpace {
+    std::optional<std::uintmax_t> bytes;
+    int why = 0;
+};
+
+// The files of one listing, and its layout:
 //
 //    Directory of /home/user/work
 //
@@ -31,10 +39,43 @@ struct DirEntry {
 //                      1,234,567,890 bytes free
 //
 // (a blank line first, and no indentation). Sizes and totals end in the same
-// column; a name longer than its column pushes the rest of its line along.
-// Without a figure for the bytes free, that last line is left out.
-std::string dir_listing(const std::string &directory, std::vector<DirEntry> entries,
-                        std::optional<std::uintmax_t> bytes_free);
+// column. The names' column is 17 wide, as DOS's was, or as wide as the
+// longest name up to 46, where a line fills 80 columns; a longer name pushes
+// the rest of its own line along. Without a figure for the bytes free, that
+// last line is left out.
+//
+// A folder may hold a million files: each is kept in a few fixed fields, its
+// name in a pool shared by all, and the text is made a piece at a time.
+class DirListing {
+  public:
+    void add(std::string_view name, std::uintmax_t size, const Stamp &when);
+    bool empty() const;
+    // By name without regard to case; names alike but for case in byte order.
+    void sort();
+
+    // Hands the listing of `directory` to `out` in pieces, in order. On a
+    // terminal a name shows each character that does not print as `?`, as
+    // `ls -q` does: a control (C0, DEL, C1) and every byte that is not part of
+    // valid UTF-8; elsewhere the bytes go as they are. Returns what to say on
+    // standard error: "Bytes free unknown - <why>" without a figure, else "".
+    std::string write(const std::string &directory, const FreeSpace &free, bool terminal,
+                      const std::function<void(std::string_view)> &out) const;
+
+  private:
+    struct Entry {
+        std::uintmax_t size;
+        const char *name;     // in the pool, not ended by a null
+        std::uint16_t length; // a name in a folder is at most a few hundred bytes
+        std::int32_t year;
+        std::uint8_t month, day, hour, minute;
+    };
+    const char *keep(std::string_view name);
+
+    std::vector<Entry> entries_;
+    std::vector<std::unique_ptr<char[]>> pool_;       // the names, one block after another
+    char *pool_next_ = nullptr, *pool_end_ = nullptr; // the last block's room
+    int widest_ = 0;                                  // in columns
+};
 
 // 1234567 as "1,234,567".
 std::string with_commas(std::uintmax_t number);

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <regex>
+
 namespace {
 
-using interpreter::DirEntry;
+using interpreter::FreeSpace;
+using interpreter::Stamp;
 
 TEST(DosMatch, Table) {
     struct Case {
@@ -55,61 +60,183 @@ TEST(WithCommas, Table) {
     EXPECT_EQ(interpreter::with_commas(18446744073709551615u), "18,446,744,073,709,551,615");
 }
 
+struct File {
+    std::string name;
+    std::uintmax_t size = 1;
+    Stamp when = {2024, 1, 31, 9, 5};
+};
+
+struct Listed {
+    std::string text, note;
+    int pieces = 0;
+};
+
+Listed listed(const std::vector<File> &files, FreeSpace free = {0, 0}, bool terminal = false,
+              const std::string &directory = "/w") {
+    interpreter::DirListing listing;
+    for (const File &file : files)
+        listing.add(file.name, file.size, file.when);
+    listing.sort();
+    Listed out;
+    out.note = listing.write(directory, free, terminal, [&out](std::string_view piece) {
+        out.text += piece;
+        ++out.pieces;
+    });
+    return out;
+}
+
 TEST(DirListing, LaysOutSortedEntriesAndTotals) {
-    std::vector<DirEntry> entries = {
-        {"notes.txt", 1234, 2024, 1, 31, 9, 5},
-        {"a-name-longer-than-its-column.txt", 7, 1999, 12, 3, 23, 59},
-        {"B.TXT", 0, 2030, 10, 10, 0, 0},
+    std::vector<File> files = {
+        {"notes.txt", 1234, {2024, 1, 31, 9, 5}},
+        {"B.TXT", 0, {2030, 10, 10, 0, 0}},
+        {"seventeen-ch.text", 17, {1999, 12, 3, 23, 59}},
     };
-    const std::string listed =
-        "\n"
-        " Directory of /home/user/work\n"
-        "\n"
-        "a-name-longer-than-its-column.txt              7  12-03-1999  23:59\n"
-        "B.TXT                          0  10-10-2030  00:00\n"
-        "notes.txt                  1,234  01-31-2024  09:05\n"
-        "        3 file(s)          1,241 bytes\n";
-    EXPECT_EQ(interpreter::dir_listing("/home/user/work", entries, 1234567890),
-              listed + "                   1,234,567,890 bytes free\n");
-    // No figure for the free space: no line for it, rather than a 0.
-    EXPECT_EQ(interpreter::dir_listing("/home/user/work", entries, std::nullopt), listed);
+    const std::string head = "\n"
+                             " Directory of /home/user/work\n"
+                             "\n"
+                             "B.TXT                          0  10-10-2030  00:00\n"
+                             "notes.txt                  1,234  01-31-2024  09:05\n"
+                             "seventeen-ch.text             17  12-03-1999  23:59\n"
+                             "        3 file(s)          1,251 bytes\n";
+    Listed with = listed(files, {1234567890, 0}, false, "/home/user/work");
+    EXPECT_EQ(with.text, head + "                   1,234,567,890 bytes free\n");
+    EXPECT_EQ(with.note, "");
+}
+
+// No figure for the free space: no line for it, rather than a 0, and the
+// system's reason on standard error.
+TEST(DirListing, WithoutAFigureForTheBytesFreeSaysWhy) {
+    for (int why : {EACCES, ENOSYS}) {
+        Listed without = listed({{"a.txt"}}, {std::nullopt, why});
+        EXPECT_EQ(without.text, "\n"
+                                " Directory of /w\n"
+                                "\n"
+                                "a.txt                          1  01-31-2024  09:05\n"
+                                "        1 file(s)              1 bytes\n");
+        EXPECT_EQ(without.note, std::string("Bytes free unknown - ") + std::strerror(why));
+    }
+    EXPECT_EQ(listed({{"a.txt"}}, {std::nullopt, EACCES}).note,
+              "Bytes free unknown - Permission denied");
 }
 
 TEST(DirListing, SortsWithoutRegardToCaseFromAToZ) {
     // Folded, Apple2 comes after _notes and Zoo after apple; unfolded, both
-    // would come first. Names alike but for case keep one fixed order.
-    std::vector<DirEntry> entries;
-    for (const char *name : {"Zoo.txt", "b.txt", "apple.txt", "_notes.txt", "Apple2.txt", "B.txt"})
-        entries.push_back({name, 1, 2024, 1, 31, 9, 5});
-    EXPECT_EQ(interpreter::dir_listing("/w", entries, 0),
-              "\n"
-              " Directory of /w\n"
-              "\n"
-              "_notes.txt                     1  01-31-2024  09:05\n"
-              "apple.txt                      1  01-31-2024  09:05\n"
-              "Apple2.txt                     1  01-31-2024  09:05\n"
-              "B.txt                          1  01-31-2024  09:05\n"
-              "b.txt                          1  01-31-2024  09:05\n"
-              "Zoo.txt                        1  01-31-2024  09:05\n"
-              "        6 file(s)              6 bytes\n"
-              "                               0 bytes free\n");
+    // would come first. Names alike but for case keep one fixed order, and a
+    // name comes before a longer one it begins.
+    std::vector<File> files;
+    for (const char *name : {"Zoo.txt", "b.txt", "apple.txt", "_notes.txt", "Apple2.txt", "B.txt",
+                             "b.tx", "\xC3\xA9.txt"})
+        files.push_back({name});
+    EXPECT_EQ(listed(files).text, "\n"
+                                  " Directory of /w\n"
+                                  "\n"
+                                  "_notes.txt                     1  01-31-2024  09:05\n"
+                                  "apple.txt                      1  01-31-2024  09:05\n"
+                                  "Apple2.txt                     1  01-31-2024  09:05\n"
+                                  "b.tx                           1  01-31-2024  09:05\n"
+                                  "B.txt                          1  01-31-2024  09:05\n"
+                                  "b.txt                          1  01-31-2024  09:05\n"
+                                  "Zoo.txt                        1  01-31-2024  09:05\n"
+                                  "\xC3\xA9.txt                          1  01-31-2024  09:05\n"
+                                  "        8 file(s)              8 bytes\n"
+                                  "                               0 bytes free\n");
 }
 
-TEST(DirListing, NamesUpToSeventeenCharactersKeepTheSizeColumn) {
-    std::vector<DirEntry> entries = {
-        {"sixteen-char.txt", 16, 2024, 1, 31, 9, 5},
-        {"seventeen-ch.text", 17, 2024, 1, 31, 9, 5},
-        {"eighteen-char.text", 18, 2024, 1, 31, 9, 5},
-    };
-    EXPECT_EQ(interpreter::dir_listing("/w", entries, 0),
+// DOS's names fitted their column of 17; a longer name widens the column for
+// every line, and the totals move with the sizes, until a line fills 80
+// columns. A name longer still pushes the rest of its own line along.
+TEST(DirListing, TheNamesColumnIsAsWideAsTheLongestNameUpTo46) {
+    const std::string seventeen = "seventeen-ch.text", eighteen = "eighteen-char.text";
+    const std::string name46 = std::string(42, 'm') + ".txt",
+                      name47 = std::string(43, 'n') + ".txt";
+    EXPECT_EQ(listed({{seventeen, 17}, {eighteen, 18}}).text,
               "\n"
               " Directory of /w\n"
               "\n"
               "eighteen-char.text             18  01-31-2024  09:05\n"
-              "seventeen-ch.text             17  01-31-2024  09:05\n"
-              "sixteen-char.txt              16  01-31-2024  09:05\n"
-              "        3 file(s)             51 bytes\n"
-              "                               0 bytes free\n");
+              "seventeen-ch.text              17  01-31-2024  09:05\n"
+              "         2 file(s)             35 bytes\n"
+              "                                0 bytes free\n");
+    // A line of 80: the name's 46, then the size's 1 + 14, then the date's 19.
+    // The longer name has no room to spare, and pushes its line one along.
+    auto wide = [](const std::string &longest) {
+        return std::string("\n Directory of /w\n\na.txt") + std::string(41 + 14, ' ') + "7" +
+               "  01-31-2024  09:05\n" + longest + std::string(10, ' ') +
+               "1,234  01-31-2024  09:05\n" + std::string(37, ' ') +
+               "2 file(s)          1,241 bytes\n" + std::string(60, ' ') + "0 bytes free\n";
+    };
+    EXPECT_EQ(listed({{"a.txt", 7}, {name46, 1234}}).text, wide(name46));
+    EXPECT_EQ(listed({{"a.txt", 7}, {name47, 1234}}).text, wide(name47));
+}
+
+// On a terminal a name shows each character that does not print as `?`, and
+// takes the columns it shows in; to a file or a pipe it goes as it is, in
+// the same columns.
+TEST(DirListing, ControlsShowAsQuestionMarksOnATerminal) {
+    struct Case {
+        const char *what;
+        std::string name, shown;
+        int columns;
+    } cases[] = {
+        {"title", "\x1B]0;own\x07.t", "?]0;own?.t", 10},
+        {"clear", "\x1B[2J.t", "?[2J.t", 6},
+        {"line_feed_and_cr", "a\nb\rc.t", "a?b?c.t", 7},
+        {"tab_and_c0", std::string("a\tb\x01\x1F", 5) + ".t", "a?b??.t", 7},
+        {"del", "a\x7F.t", "a?.t", 4},
+        {"c1_csi_in_utf8", "\xC2\x9B\x32J.t", "?2J.t", 5}, // CSI 2 J: clear the screen
+        {"c1_first_and_last", "\xC2\x80\xC2\x9F.t", "??.t", 4},
+        {"latin_letters", "\xC3\xA9t\xC3\xA9.t", "\xC3\xA9t\xC3\xA9.t", 5},
+        {"japanese", "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.t", // データ
+         "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.t", 8},
+        {"combining_accent", "e\xCC\x81.t", "e\xCC\x81.t", 3},
+        {"emoji_beyond_ffff", "\xF0\x9F\x8D\x8E.t", "\xF0\x9F\x8D\x8E.t", 4},
+        {"invalid_byte", "\xFF.t", "?.t", 3},
+        {"raw_8_bit_csi", "\x9B\x32J.t", "?2J.t", 5},
+        {"stray_continuation", "\x80\xBF.t", "??.t", 4},
+        {"cut_short", "\xE3\x83.t", "??.t", 4},
+        {"overlong", "\xC0\xAF\xE0\x80\xAF.t", "?????.t", 7},
+        {"surrogate", "\xED\xA0\x80.t", "???.t", 5},
+        {"past_10ffff", "\xF4\x90\x80\x80.t", "????.t", 6},
+    };
+    const std::string widest(20, 'w'); // sets the column's width
+    const std::string tail = "              1  01-31-2024  09:05\n";
+    for (const Case &c : cases) {
+        const std::string padding(static_cast<std::size_t>(20 - c.columns), ' ');
+        std::string on_terminal = listed({{c.name}, {widest}}, {0, 0}, true).text;
+        EXPECT_NE(on_terminal.find("\n" + c.shown + padding + tail), std::string::npos)
+            << c.what << ":\n"
+            << on_terminal;
+        std::string to_file = listed({{c.name}, {widest}}, {0, 0}, false).text;
+        EXPECT_NE(to_file.find("\n" + c.name + padding + tail), std::string::npos)
+            << c.what << ":\n"
+            << to_file;
+    }
+    // The folder's name too.
+    auto head = [](const std::string &text) { return text.substr(0, text.find("\n\n")); };
+    EXPECT_EQ(head(listed({{"a.t"}}, {0, 0}, true, "/w/\x1B]0;own\x07").text),
+              "\n Directory of /w/?]0;own?");
+    EXPECT_EQ(head(listed({{"a.t"}}, {0, 0}, false, "/w/\x1B]0;own\x07").text),
+              "\n Directory of /w/\x1B]0;own\x07");
+}
+
+// A long listing comes in pieces, every line once and in order.
+TEST(DirListing, ALongListingComesWholeInPieces) {
+    std::vector<File> files;
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d.txt", i);
+        files.push_back({name, static_cast<std::uintmax_t>(i)});
+        char line[80];
+        std::snprintf(line, sizeof line, "%-17s %14s  01-31-2024  09:05\n", name,
+                      interpreter::with_commas(static_cast<std::uintmax_t>(i)).c_str());
+        lines += line;
+    }
+    Listed all = listed(files);
+    EXPECT_GT(all.pieces, 1);
+    EXPECT_EQ(all.text, "\n Directory of /w\n\n" + lines +
+                            "     5000 file(s)     12,497,500 bytes\n"
+                            "                               0 bytes free\n");
 }
 
 } // namespace
