@@ -1,0 +1,147 @@
+// Names the programs did not make, listed by `dir *.txt | more`: names that
+// hold terminal controls (a title, the clipboard, a cleared screen, a fake
+// line of the listing), a name in Japanese and bytes that are not UTF-8. On
+// a terminal, paged through the system's `more` (util-linux's and BusyBox's)
+// or not, each control and each stray byte shows as `?`; to a file or a
+// pipe the listing holds the bytes as they are.
+#include "process.h"
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testsupport::Result;
+using testsupport::Scratch;
+using testsupport::Terminal;
+
+namespace {
+
+struct Name {
+    const char *what;
+    std::string name, shown; // on a terminal
+    int columns;             // that the shown name takes there
+};
+
+// In the listing's order.
+const Name names[] = {
+    {"clear_the_screen", "\x1B[2J.txt", "?[2J.txt", 8},
+    {"set_the_title", "\x1B]0;owned\x07.txt", "?]0;owned?.txt", 14},
+    {"set_the_clipboard", "\x1B]52;c;b3duZWQ=\x07.txt", "?]52;c;b3duZWQ=?.txt", 20},
+    {"delete", "del\x7F.txt", "del?.txt", 8},
+    {"carriage_return", "over\rwrite.txt", "over?write.txt", 14},
+    {"a_fake_line", "x\n              9  01-01-2024  00:00\nfake.txt",
+     "x?              9  01-01-2024  00:00?fake.txt", 45},
+    {"raw_8_bit_csi", "\x9B\x32J.txt", "?2J.txt", 7},
+    {"c1_csi_in_utf8", "\xC2\x9B\x32J.txt", "?2J.txt", 7},
+    {"japanese", "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.txt", // データ, two columns a letter
+     "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.txt", 10},
+    {"not_utf8", "\xFF\xFE.txt", "??.txt", 6},
+};
+
+const std::string folder_name = "in\x1B]0;owned\x07", folder_shown = "in?]0;owned?";
+
+// A folder whose own name sets the title, holding a file of each name, all
+// one byte long and last written at 04:05 on February 3rd, 2001; and the
+// folder of programs for PATH.
+class Names : public testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directory(folder());
+        for (const Name &n : names) {
+            testsupport::write_file(folder() + "/" + n.name, "x");
+            testsupport::set_mtime(folder() + "/" + n.name, 2001, 2, 3, 4, 5);
+        }
+        fs::create_symlink(SHOWARGS_EXE, bin.file("showargs"));
+    }
+
+    std::string folder() const { return top.file(folder_name); }
+
+    // The listing, with the names and the folder's name as `shown` gives them.
+    std::string listing(bool terminal) const {
+        std::string head = fs::canonical(top.path()).string() + "/";
+        std::string text =
+            "\n Directory of " + head + (terminal ? folder_shown : folder_name) + "\n\n";
+        for (const Name &n : names)
+            text += (terminal ? n.shown : n.name) + std::string(45 - n.columns, ' ') +
+                    "              1  02-03-2001  04:05\n";
+        return text + std::string(35, ' ') + "10 file(s)             10 bytes\n";
+    }
+
+    testsupport::Command runline(const std::string &line, const std::string &path,
+                                 const std::optional<std::string> &lang = std::nullopt) const {
+        return {RUNLINE_EXE,
+                {line, "showargs after"},
+                folder(),
+                "",
+                {{"PATH", path},
+                 {"COMSPEC", std::nullopt},
+                 {"TERM", "xterm"},
+                 {"MORE", std::nullopt},
+                 {"LANG", lang},
+                 {"LC_ALL", std::nullopt},
+                 {"LC_CTYPE", std::nullopt}},
+                30};
+    }
+
+    // What the terminal shows, up to the bytes free; the rest after it.
+    static std::pair<std::string, std::string> cut(const std::string &shown) {
+        std::string::size_type free = shown.find(" bytes free\r\n");
+        if (free == std::string::npos)
+            return {shown, ""};
+        std::string::size_type line = shown.rfind("\r\n", free) + 2;
+        return {shown.substr(0, line), shown.substr(free + 13)};
+    }
+
+    static std::string with_cr(std::string text) {
+        for (std::string::size_type at = 0; (at = text.find('\n', at)) != std::string::npos;
+             at += 2)
+            text.insert(at, "\r");
+        return text;
+    }
+
+    Scratch top, bin;
+};
+
+TEST_F(Names, OnATerminalControlsAndStrayBytesShowAsQuestionMarks) {
+    struct Way {
+        const char *what, *line, *more; // more: the program started as `more`, or none
+    } ways[] = {
+        {"through util-linux more", "dir *.txt | more", "/bin/more"},
+        {"through BusyBox more", "dir *.txt | more", "/bin/busybox"},
+        {"straight", "dir *.txt", nullptr},
+    };
+    for (const Way &way : ways) {
+        Scratch path;
+        fs::create_symlink(SHOWARGS_EXE, path.file("showargs"));
+        if (way.more != nullptr) {
+            ASSERT_EQ(access(way.more, X_OK), 0) << way.more << ": .ci/install-deps installs it";
+            fs::create_symlink(way.more, path.file("more"));
+        }
+        // The pagers' own handling of what they show may follow the locale.
+        for (const std::optional<std::string> &lang : {std::optional<std::string>(), {"C.UTF-8"}}) {
+            Terminal term(runline(way.line, path.path(), lang));
+            Result r = term.finish();
+            const std::string what = std::string(way.what) + ", LANG " + lang.value_or("unset");
+            EXPECT_EQ(r.status, 0) << what;
+            auto [listed, after] = cut(r.out);
+            EXPECT_EQ(listed, with_cr(listing(true))) << what;
+            EXPECT_EQ(after, "showargs\r\n[after]\r\n") << what;
+        }
+    }
+}
+
+TEST_F(Names, ToAFileOrAPipeTheNamesAreAsTheyAre) {
+    for (auto where : {testsupport::Together::file, testsupport::Together::pipe}) {
+        Result r = testsupport::run_together(runline("dir *.txt | more", bin.path()), where);
+        EXPECT_EQ(r.status, 0);
+        auto free = r.out.find(" bytes free\n");
+        ASSERT_NE(free, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(0, r.out.rfind('\n', free) + 1), listing(false));
+        EXPECT_EQ(r.out.substr(free), " bytes free\nshowargs\n[after]\n");
+    }
+}
+
+} // namespace
