@@ -2,11 +2,11 @@
 """Mutation run: how many small faults in the programs does the suite notice?
 
 Makes one-line changes, one at a time, to the programs' libraries
-(orderform/, interpreter/, diag/, chain/) and the three programs' sources
-(comparison and logic operators, off-by-one numbers, deleted statements,
-negated conditions, character and string constants),
-rebuilds a private copy of the tree and runs its ctest. A change that breaks
-the build is not counted; one after which every test still passes survived.
+(orderform/, interpreter/, diag/, chain/, startup/) and the three programs'
+sources (comparison and logic operators, off-by-one numbers, deleted
+statements, negated conditions, character and string constants), rebuilds a private
+copy of the tree and runs its ctest. A change that breaks the build is not
+counted; one after which every test still passes survived.
 
     tests/mutate.py                      every change, in order
     tests/mutate.py --sample 300         300 of them, picked by --seed
@@ -33,7 +33,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # and the three programs, tests and the other platform's files left out.
 SOURCES = sorted(
     os.path.relpath(path, ROOT)
-    for folder in ("orderform", "interpreter", "diag", "chain", "sheetnew", "sheetrun", "argrun")
+    for folder in ("orderform", "interpreter", "diag", "chain", "startup", "sheetnew", "sheetrun", "argrun")
     for path in glob.glob(os.path.join(ROOT, folder, "*.[ch]*"))
     if not path.endswith("_test.cpp") and "windows" not in os.path.basename(path))
 
