@@ -254,7 +254,8 @@ void dir(const std::string &tail) {
     if (bar != std::string::npos) {
         std::vector<std::string> behind = split_tail(tail.substr(bar + 1));
         if (behind.size() != 1 || !same_word(behind[0], "more"))
-            return say("Bad command or file name");
+            return say(behind.empty() ? "Bad command or file name"
+                                      : "Bad command or file name - " + behind[0]);
         paged = true;
     }
     std::vector<std::string> words = split_tail(tail.substr(0, bar));
@@ -294,23 +295,35 @@ void dir(const std::string &tail) {
 
 // --- outside programs --------------------------------------------------
 
-void outside(const std::string &name, const std::string &tail) {
+// "Bad command or file name" is for a name that stands for no program. A
+// program that is there but cannot be started (no process or memory left for
+// it, an environment too big) is a line that did not run, for the C
+// library's reason.
+Outcome outside(const std::string &name, const std::string &tail) {
     std::vector<std::string> args = split_tail(tail);
     args.insert(args.begin(), name);
     pid_t pid;
-    if (spawn(name, args, true, -1, pid) != 0)
-        return say("Bad command or file name");
+    if (int why = spawn(name, args, true, -1, pid)) {
+        std::string path = find_program(name);
+        if (path.empty() || check_program(path) != 0) {
+            say("Bad command or file name - " + name);
+            return {};
+        }
+        return {false, std::strerror(why)};
+    }
     wait_for(pid);
+    return {};
 }
 
 } // namespace
 
 Outcome run_builtin(const std::string &line) {
     // The interpreter itself is always there: whatever a command does, the
-    // call counts as started.
+    // call counts as started, unless the program it names could not be.
     Command command = parse_line(line);
     if (command.name.empty())
         return {}; // a blank line does nothing
+    Outcome outcome;
     if (same_word(command.name, "pause"))
         pause();
     else if (same_word(command.name, "del"))
@@ -318,9 +331,9 @@ Outcome run_builtin(const std::string &line) {
     else if (same_word(command.name, "dir"))
         dir(command.tail);
     else
-        outside(command.name, command.tail);
+        outcome = outside(command.name, command.tail);
     std::fflush(stdout);
-    return {};
+    return outcome;
 }
 
 } // namespace interpreter

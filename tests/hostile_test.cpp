@@ -518,10 +518,14 @@ TEST_P(PathWithoutTheTools, EachToolIsABadCommandAndTheRunGoesOn) {
                                  "",
                                  {{"COMSPEC", std::nullopt}, {"PATH", empty.path()}},
                                  20});
-    EXPECT_EQ(r.err, "Bad command or file name\n"
-                     "Bad command or file name\n"
-                     "Bad command or file name\n"
-                     "File not found\n");
+    // Each tool's line names the tool; del finds no temp.txt.
+    std::string bad;
+    for (const std::string &line : runner.lines) {
+        std::string name = line.substr(0, line.find(' '));
+        if (name != "pause" && name != "pause\n" && name != "del" && name != "dir")
+            bad += "Bad command or file name - " + name + "\n";
+    }
+    EXPECT_EQ(r.err, bad + "File not found\n");
     expect_output(r, runner.builtin_head, dir, {"data.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.list(), Lines{"data.txt"});

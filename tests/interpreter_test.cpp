@@ -165,21 +165,23 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
     decoys.write("ref", "not a program\n");
     const std::string decoyed = decoys.path() + ":" + bench.bin.path();
 
-    const std::string script_err =
-        spawn_reports_failed_exec(bench.bin.file("script")) ? "Bad command or file name\n" : "";
+    // A program that is there but cannot be started is a line not run.
+    const std::string script_err = spawn_reports_failed_exec(bench.bin.file("script"))
+                                       ? "runline: not run: Exec format error: script\n"
+                                       : "";
 
     struct Case {
         std::string line;
         Env env;
         std::string out, err;
     } cases[] = {
-        {"nosuch a b", {}, "", "Bad command or file name\n"},
-        {"local x", {}, "", "Bad command or file name\n"}, // not on PATH
-        {"./local x", {}, shown({"x"}, "local"), ""},      // a slash: used as given
+        {"nosuch a b", {}, "", "Bad command or file name - nosuch\n"},
+        {"local x", {}, "", "Bad command or file name - local\n"}, // not on PATH
+        {"./local x", {}, shown({"x"}, "local"), ""},              // a slash: used as given
         {bench.dir.file("local") + " x", {}, shown({"x"}, "local"), ""},
         {"local x", {{"PATH", bench.bin.path() + ":"}}, shown({"x"}, "local"), ""},
         {"script", {}, "", script_err},
-        {"./data.txt", {}, "", "Bad command or file name\n"}, // no execute bit
+        {"./data.txt", {}, "", "Bad command or file name - ./data.txt\n"}, // no execute bit
         {"quits127", {}, "", ""},
         {"showargs x", {{"PATH", decoyed}}, shown({"x"}), ""},
         {"ref x", {{"PATH", decoyed}}, shown({"x"}, "ref"), ""},
@@ -192,8 +194,8 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
          ""}, // a folder between two others
         // Without PATH, where the system keeps its programs.
         {"echo from the default path", {{"PATH", std::nullopt}}, "from the default path\n", ""},
-        {"SHOWARGS x", {}, "", "Bad command or file name\n"}, // the file system's names
-        {"showargs x", {{"COMSPEC", ""}}, shown({"x"}), ""},  // empty COMSPEC: built-in
+        {"SHOWARGS x", {}, "", "Bad command or file name - SHOWARGS\n"}, // the file system's names
+        {"showargs x", {{"COMSPEC", ""}}, shown({"x"}), ""},             // empty COMSPEC: built-in
     };
     for (const Case &c : cases) {
         Result r = bench.run({c.line}, "", c.env);
@@ -342,7 +344,7 @@ TEST(Dir, ListsMatchingFilesInTheDosManner) {
     } refused[] = {
         {"dir *.pdf", "File not found\n"},
         {"dir folder.txt", "File not found\n"},
-        {"dir *.txt | sort", "Bad command or file name\n"},
+        {"dir *.txt | sort", "Bad command or file name - sort\n"},
         {"dir *.txt |", "Bad command or file name\n"},
         {"dir *.txt *.doc", "Too many parameters - *.doc\n"},
     };
@@ -459,18 +461,18 @@ TEST(BuiltinCommands, AreWholeWordsAndABlankLineIsNothing) {
     struct Case {
         std::string line, err;
     } cases[] = {
-        {"pa", "Bad command or file name\n"},
-        {"xause", "Bad command or file name\n"}, // all but the first letter
-        {"xel a.txt", "Bad command or file name\n"},
-        {"xir", "Bad command or file name\n"},
-        {"pausex", "Bad command or file name\n"},
-        {"d a.txt", "Bad command or file name\n"},
-        {"de a.txt", "Bad command or file name\n"},
-        {"dele a.txt", "Bad command or file name\n"},
-        {"di", "Bad command or file name\n"},
-        {"dirs", "Bad command or file name\n"},
-        {"dir *.txt | mor", "Bad command or file name\n"},
-        {"dir *.txt | mores", "Bad command or file name\n"},
+        {"pa", "Bad command or file name - pa\n"},
+        {"xause", "Bad command or file name - xause\n"}, // all but the first letter
+        {"xel a.txt", "Bad command or file name - xel\n"},
+        {"xir", "Bad command or file name - xir\n"},
+        {"pausex", "Bad command or file name - pausex\n"},
+        {"d a.txt", "Bad command or file name - d\n"},
+        {"de a.txt", "Bad command or file name - de\n"},
+        {"dele a.txt", "Bad command or file name - dele\n"},
+        {"di", "Bad command or file name - di\n"},
+        {"dirs", "Bad command or file name - dirs\n"},
+        {"dir *.txt | mor", "Bad command or file name - mor\n"},
+        {"dir *.txt | mores", "Bad command or file name - mores\n"},
         {"", ""},
         {" \t ", ""},
         {"\n", ""},
@@ -551,7 +553,7 @@ TEST(Output, MessagesAndCommandsKeepTheirOrderInAFile) {
     std::string expected =
         shown({"1"}) + "Press any key to continue . . .\n" + shown({"2"}) + "\n Directory of ";
     EXPECT_EQ(r.out.substr(0, expected.size()), expected);
-    EXPECT_EQ(r.err, "Bad command or file name\n");
+    EXPECT_EQ(r.err, "Bad command or file name - nosuch\n");
 }
 
 } // namespace

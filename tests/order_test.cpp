@@ -164,14 +164,14 @@ const Row rows[] = {
      Setting::no_tools,
      form("EZ\r\ndata.dat\r\napple\r\n"),
      nothing,
-     "Bad command or file name\n"
+     "Bad command or file name - cleanup\n"
      "Before files sweeped.\n"
      "ref data.dat apple\n" +
          paused +
-         "Bad command or file name\n"
+         "Bad command or file name - ref\n"
          "ez temp.txt apple\n" +
          paused +
-         "Bad command or file name\n"
+         "Bad command or file name - ez\n"
          "Process Finished.\n"
          "File not found\n"
          "File not found\n" +
@@ -227,11 +227,11 @@ const Row rows[] = {
      Setting::no_tools,
      "",
      nothing,
-     "Bad command or file name\n"
+     "Bad command or file name - cleanup\n"
      "Before files sweeped.\n" +
          paused +
-         "Bad command or file name\n"
-         "Bad command or file name\n"
+         "Bad command or file name - ref\n"
+         "Bad command or file name - ez\n"
          "Process Finished.\n"
          "File not found\n"
          "File not found\n" +

@@ -181,7 +181,7 @@ TEST_P(Paging, KeysReachThePagerWhenErrorsGoToAFile) {
     term.type(" ");
     ASSERT_TRUE(term.wait_for("showargs\r\n[after]\r\n", 5000)) << term.shown();
     EXPECT_EQ(term.finish().status, 0);
-    EXPECT_EQ(dir.read("errors"), "Bad command or file name\n");
+    EXPECT_EQ(dir.read("errors"), "Bad command or file name - nosuch\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemMore, Paging, testing::ValuesIn(pagers),

@@ -1,10 +1,11 @@
-// The programs started in an unusual world: a standard descriptor closed.
-// Each runs with the built-in interpreter and a probe for every tool, which
-// logs what it was handed as its standard descriptors.
+// The programs started in an unusual world: a standard descriptor closed, no
+// process left for a tool. Each runs with the built-in interpreter and a probe
+// for every tool, which logs what it was handed as its standard descriptors.
 #include "process.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -124,5 +125,98 @@ INSTANTIATE_TEST_SUITE_P(World, ClosedDescriptor,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// One process allowed to the runner's user: the runner itself. Each tool is
+// there, but cannot be started, and each line says so with the C library's
+// reason; the run goes on. The user is one of the runner's own, so that no
+// other process of it counts against the limit.
+struct Starved {
+    const char *name;
+    std::string exe;
+    std::vector<std::string> args;
+    std::string form, out, err;
+};
+
+const std::string again = "Resource temporarily unavailable: ";
+
+const Starved starved_rows[] = {
+    {"sheetrun",
+     SHEETRUN_EXE,
+     {},
+     "EZ\r\ndata.dat\r\napple\r\n",
+     "Before files sweeped.\nref data.dat apple\n" + pause_prompt + "ez temp.txt apple\n" +
+         pause_prompt + "Process Finished.\n" + pause_prompt,
+     "sheetrun: not run: " + again + "cleanup 30\nsheetrun: not run: " + again +
+         "ref data.dat apple\nsheetrun: not run: " + again + "ez temp.txt apple\n" + nothing_left},
+    {"argrun",
+     ARGRUN_EXE,
+     {"TR", "data.dat", "apple", "pear"},
+     "",
+     "Before files sweeped.\n" + pause_prompt + "Process Finished.\n" + pause_prompt,
+     "argrun: not run: " + again + "cleanup 20\nargrun: not run: " + again +
+         "ref data.dat apple\nargrun: not run: " + again + "tr temp.txt apple pear\n" +
+         nothing_left},
+};
+
+class OneProcessAllowed : public testing::TestWithParam<Starved> {
+  protected:
+    // `program` run as that user with that limit (util-linux's prlimit and
+    // setpriv), from a folder it may enter wherever the build tree is.
+    testsupport::Command starved(const std::string &program, std::vector<std::string> args) {
+        fs::copy_file(program, reach.file("program"));
+        fs::permissions(reach.path(), fs::perms(0755));
+        fs::permissions(dir.path(), fs::perms::all);
+        fs::permissions(logdir.path(), fs::perms::all);
+        const std::string user = std::to_string(1000000 + getpid());
+        args.insert(args.begin(),
+                    {"--nproc=1", "/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user,
+                     "--clear-groups", "--", reach.file("program")});
+        // A sanitizer's leak check needs a thread of its own at the end.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        std::string asan_options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+        return {"/usr/bin/prlimit",
+                args,
+                dir.path(),
+                "",
+                {{"COMSPEC", std::nullopt},
+                 {"PATH", bin.path()},
+                 {"PROBE_LOG", logdir.file("log")},
+                 {"ASAN_OPTIONS", asan_options}},
+                20};
+    }
+
+    Scratch dir, bin, logdir, reach;
+};
+
+TEST_P(OneProcessAllowed, EachToolIsNotRunWithTheReason) {
+    const Starved &row = GetParam();
+    dir.write("data.dat", "an apple a day\n");
+    if (!row.form.empty())
+        dir.write("odrform.txt", row.form);
+    for (const char *tool : {"cleanup", "ref", "ez", "tr"})
+        fs::copy_file(FDPROBE_EXE, bin.file(tool));
+    fs::permissions(bin.path(), fs::perms(0755));
+    {
+        // Where the limit keeps even a program that starts nothing from
+        // running (qemu-user needs threads of its own), it shows nothing here.
+        Result alone = testsupport::run(starved(bin.file("cleanup"), {}));
+        if (alone.status != 0)
+            GTEST_SKIP() << "no program runs with one process allowed here: " << alone.err;
+        ASSERT_EQ(testsupport::read_file(logdir.file("log")), "program: open open open\n");
+        fs::remove(reach.file("program"));
+        fs::remove(logdir.file("log"));
+    }
+
+    Result r = testsupport::run(starved(row.exe, row.args));
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_FALSE(fs::exists(logdir.file("log"))) << "a tool ran";
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"data.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(World, OneProcessAllowed, testing::ValuesIn(starved_rows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
