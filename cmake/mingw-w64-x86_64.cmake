@@ -29,6 +29,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # few thousand failed under Wine 8 (system() with EINVAL, CreateProcess with
 # ERROR_INTERNAL_ERROR); with the randomisation off for Wine and everything it
 # starts, none did.
+#
+# Wine takes the Windows locale, and the code page in which it maps file names
+# and the console to the Unix side, from the Unix locale: with none set (a
+# fresh login on a minimal system) no name outside ASCII can be made, and with
+# another language cmd.exe speaks it. The tests expect English and UTF-8, so
+# Wine gets exactly that, whatever the caller's locale.
 find_program(FORMCHAIN_WINE NAMES wine wine64)
 find_program(FORMCHAIN_SETARCH setarch)
 if(FORMCHAIN_WINE AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
@@ -37,6 +43,6 @@ if(FORMCHAIN_WINE AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
         set(fixed_layout ${FORMCHAIN_SETARCH} -R)
     endif()
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${fixed_layout} env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win64
+        ${fixed_layout} env -u LANGUAGE LC_ALL=C.UTF-8 WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win64
         WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" ${FORMCHAIN_WINE})
 endif()

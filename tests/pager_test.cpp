@@ -215,7 +215,10 @@ TEST(PagingFallsBack, WithoutAMoreOrWhenItRefusesItsOptions) {
                        {{"PATH", bin.path()},
                         {"COMSPEC", std::nullopt},
                         {"TERM", "xterm"},
-                        {"MORE", c.options}},
+                        {"MORE", c.options},
+                        // util-linux's more says it in the user's language
+                        {"LC_ALL", "C"},
+                        {"LANGUAGE", std::nullopt}},
                        30});
         Result r = term.finish();
         EXPECT_EQ(r.status, 0) << c.name;

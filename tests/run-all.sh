@@ -6,6 +6,18 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 stage() { printf '\n=== %s ===\n' "$1"; }
 
+# The tests set the locale they need themselves. The Linux suite runs in the
+# caller's locale and again, under the sanitizers, with none, as a fresh login
+# on a minimal system has; so does the Windows stage, where Wine takes the
+# code page of file names and the console from the locale.
+without_locale() { # COMMAND...
+    local unset=() name
+    for name in $(compgen -e); do
+        case $name in LANG | LANGUAGE | LC_*) unset+=(-u "$name") ;; esac
+    done
+    env "${unset[@]}" "$@"
+}
+
 stage "Linux build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
 cmake --build build -j "$jobs"
@@ -22,7 +34,7 @@ export ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_s
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFORMCHAIN_WERROR=ON \
     -DFORMCHAIN_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+without_locale ctest --test-dir build-asan --output-on-failure -j "$jobs"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 stage "Fuzzing: a bounded run of each harness"
@@ -41,8 +53,8 @@ stage "Windows: cross-built with mingw-w64, tested under Wine"
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 # The build sets up the tree's own Wine prefix once, before any test starts Wine.
-cmake --build build-windows -j "$jobs"
-ctest --test-dir build-windows --output-on-failure -j "$jobs"
+without_locale cmake --build build-windows -j "$jobs"
+without_locale ctest --test-dir build-windows --output-on-failure -j "$jobs"
 
 stage "Other CPUs: i686 natively, aarch64 and s390x under qemu-user"
 # 32-bit, unsigned char, big-endian: built with Debian's cross compilers,
