@@ -2,7 +2,8 @@
 // the order sheetrun reads a form. Beyond "no crash", each run checks what a
 // form may never do: a value longer than 49 characters, or a tool line that is
 // longer than 111 characters, holds a newline or carriage return, was cut
-// short, or starts with anything but its command word. The values are also
+// short, or starts with anything but its command word. The values, and where
+// each piece began (which sheetrun tells of a line that went on), are also
 // compared with the plain model of the reading rules that the tests share.
 #include "chain.h"
 #include "form_model.h"
@@ -28,15 +29,18 @@ void require(bool ok, const char *what) {
     }
 }
 
-void check_value(const Buffer &buf, const std::optional<std::string> &piece) {
+void check_value(const Buffer &buf, const std::optional<std::string> &piece,
+                 const orderform::Reader &form, const formmodel::Pieces &model) {
     require(piece.has_value(), "a line read where the model has none");
-    require(std::strlen(buf) <= 49, "a value longer than 49 characters");
+    require(formmodel::characters(buf) <= 49, "a value longer than 49 characters");
     require(formmodel::value(*piece) == buf, "a value that differs from the model's");
+    require(form.piece().line == model.place().line && form.piece().before == model.place().before,
+            "where a piece began differs from the model's");
 }
 
 void check_line(const std::string &line, const char *word, size_t values_length) {
     size_t length = line.size();
-    require(length <= 111, "a tool line longer than 111 characters");
+    require(formmodel::characters(line) <= 111, "a tool line longer than 111 characters");
     require(line.compare(0, std::strlen(word), word) == 0, "a line without its command word");
     require(line.find_first_of("\r\n") == std::string::npos,
             "a newline or carriage return in a line");
@@ -62,19 +66,19 @@ void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
     bool found = orderform::header_skip(form, buf, cmd);
     require(found == piece.has_value(), "header skip disagrees with the model");
     if (found) {
-        check_value(cmd, piece);
+        check_value(cmd, piece, form, model);
         found = orderform::field_read(form, filename);
         piece = model.next();
         require(found == piece.has_value(), "file name read disagrees with the model");
     }
     if (found) {
-        check_value(filename, piece);
+        check_value(filename, piece, form, model);
         found = orderform::field_read(form, keyword);
         piece = model.next();
         require(found == piece.has_value(), "keyword read disagrees with the model");
     }
     if (found) {
-        check_value(keyword, piece);
+        check_value(keyword, piece, form, model);
         check_line(chain::ref_line(filename, keyword), "ref ",
                    std::strlen(filename) + 1 + std::strlen(keyword));
 
@@ -91,7 +95,7 @@ void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
             found = orderform::field_read(form, keyword2);
             require(found == piece.has_value(), "second keyword read disagrees with the model");
             if (found) {
-                check_value(keyword2, piece);
+                check_value(keyword2, piece, form, model);
                 check_line(chain::tr_line(keyword, keyword2), "tr temp.txt ",
                            std::strlen(keyword) + 1 + std::strlen(keyword2));
             }

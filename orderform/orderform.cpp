@@ -16,33 +16,53 @@ const char *const template_lines[template_size] = {
     "******************************", //
 };
 
-// Valid UTF-8 up to the first Ctrl-Z or the end: no stray continuation
-// bytes, no overlong forms, no surrogates, nothing above U+10FFFF.
-static bool is_utf8(std::FILE *fp) {
-    int c;
-    while ((c = std::fgetc(fp)) != EOF && c != 26) {
-        int more;
-        unsigned min, code;
-        if (c < 0x80)
-            continue;
-        if (c >= 0xC2 && c <= 0xDF)
-            more = 1, min = 0x80, code = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF)
-            more = 2, min = 0x800, code = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4)
-            more = 3, min = 0x10000, code = c & 0x07;
-        else
-            return false;
-        while (more-- > 0) {
-            c = std::fgetc(fp);
-            if (c == EOF || (c & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (c & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
+// How many bytes a valid UTF-8 sequence that begins with `lead` has; 1 for a
+// byte that begins none.
+static int utf8_span(unsigned char lead) {
+    return lead >= 0xC2 && lead <= 0xDF   ? 2
+           : lead >= 0xE0 && lead <= 0xEF ? 3
+           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                          : 1;
+}
+
+// The length of the valid UTF-8 sequence that the `n` bytes at `s` begin with,
+// 0 when they begin none: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+static int utf8_length(const unsigned char *s, int n) {
+    if (n == 0)
+        return 0;
+    if (s[0] < 0x80)
+        return 1;
+    static const unsigned lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    int span = utf8_span(s[0]);
+    if (span == 1 || n < span)
+        return 0;
+    unsigned code = s[0] & (0x7F >> span);
+    for (int i = 1; i < span; ++i) {
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (s[i] & 0x3F);
     }
-    return true;
+    if (code < lowest[span] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return span;
+}
+
+// Valid UTF-8 up to the first Ctrl-Z or the end.
+static bool is_utf8(std::FILE *fp) {
+    unsigned char s[4];
+    int n = 0, c = 0;
+    for (;;) {
+        while (n < 4 && c != EOF && c != 26 && (c = std::fgetc(fp)) != EOF && c != 26)
+            s[n++] = static_cast<unsigned char>(c);
+        if (n == 0)
+            return true;
+        int length = utf8_length(s, n);
+        if (length == 0)
+            return false;
+        n -= length;
+        std::memmove(s, s + length, n);
+    }
 }
 
 Reader::Reader(std::FILE *fp) : fp_(fp) {
@@ -151,7 +171,7 @@ int Reader::next_byte() {
     return pending_[pending_at_++];
 }
 
-int Reader::get() {
+int Reader::text_byte() {
     while (!ended_) {
         int c = next_byte();
         if (c == EOF || c == 26) // a read error ends the form as well
@@ -162,19 +182,43 @@ int Reader::get() {
     return EOF;
 }
 
+int Reader::get(char (&out)[4]) {
+    int c;
+    while ((ahead_end_ == 0 || ahead_end_ < utf8_span(ahead_[0])) && (c = text_byte()) != EOF)
+        ahead_[ahead_end_++] = static_cast<unsigned char>(c);
+    if (ahead_end_ == 0)
+        return 0;
+    int length = std::max(utf8_length(ahead_, ahead_end_), 1);
+    std::memcpy(out, ahead_, length);
+    ahead_end_ -= length;
+    std::memmove(ahead_, ahead_ + length, ahead_end_);
+    if (out[0] == '\n')
+        next_ = {next_.line + 1, 0};
+    else
+        ++next_.before;
+    return length;
+}
+
+// 49 characters of four bytes each and a terminator fit in a buffer.
+static_assert(4 * (readlimit - 1) < bufsize);
+
 bool read_line(Reader &reader, Buffer &buf) {
+    Place at = reader.next_;
     int stored = 0;
-    while (stored < readlimit - 1) {
-        int c = reader.get();
-        if (c == EOF)
+    char c[4];
+    for (int characters = 0; characters < readlimit - 1; ++characters) {
+        int length = reader.get(c);
+        if (length == 0)
             break;
-        buf[stored++] = static_cast<char>(c);
-        if (c == '\n')
+        std::memcpy(buf + stored, c, length);
+        stored += length;
+        if (c[0] == '\n')
             break;
     }
     if (stored == 0)
         return false;
     buf[stored] = '\0';
+    reader.piece_ = at;
     return true;
 }
 

@@ -28,6 +28,13 @@ enum class Encoding {
          // the system's OEM code page, converted to UTF-8
 };
 
+// Where a piece of the form began: the number of its line, from 1, and how
+// many characters of that line the pieces before it took, 0 unless the line
+// is longer than a piece.
+struct Place {
+    long long line = 1, before = 0;
+};
+
 // A form as DOS text: every carriage return is dropped wherever it stands,
 // the first Ctrl-Z ends the file, every other byte is taken as it is. These
 // rules apply to the bytes after the conversion, if any. The stream must be
@@ -35,7 +42,14 @@ enum class Encoding {
 class Reader {
   public:
     explicit Reader(std::FILE *fp);
-    int get(); // the next byte, or EOF
+
+    // The next character of the text into `out`: one valid UTF-8 sequence, or
+    // else one byte, as a DOS letter was one byte. Its length in bytes; 0 at
+    // the end of the form.
+    int get(char (&out)[4]);
+
+    // Where the piece that read_line took last began.
+    const Place &piece() const { return piece_; }
 
     Encoding encoding() const { return encoding_; }
 
@@ -44,6 +58,8 @@ class Reader {
     const std::string &trouble() const { return trouble_; }
 
   private:
+    friend bool read_line(Reader &reader, Buffer &buf);
+    int text_byte();        // the next byte of the DOS text, or EOF
     int next_byte();        // the next byte after the conversion, or EOF
     bool convert_next();    // converts one character into pending_
     bool unit(unsigned &u); // the next UTF-16 code unit
@@ -54,6 +70,9 @@ class Reader {
     unsigned char pending_[4]; // a converted character not yet taken
     int pending_at_ = 0, pending_end_ = 0;
     bool ended_ = false;
+    unsigned char ahead_[4]; // text bytes taken to find where a character ends
+    int ahead_end_ = 0;
+    Place next_, piece_; // of the next character, of the last piece
 };
 
 // Where forms without a mark that are not UTF-8 are DOS text: the UTF-8 of
@@ -62,8 +81,9 @@ class Reader {
 const std::string *dos_code_page();
 
 // Reads the next line into `buf`, up to and including its newline, storing at
-// most 49 characters and a terminator. At the end of the form nothing is
-// stored and the result is false: no line.
+// most 49 characters (never part of one) and a terminator. What is left of a
+// longer line is the next line read. At the end of the form nothing is stored
+// and the result is false: no line.
 bool read_line(Reader &reader, Buffer &buf);
 
 // The index of the first newline among the buffer's 257 positions, looking

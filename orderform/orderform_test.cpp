@@ -57,6 +57,18 @@ const std::string s30(30, ' ');
 const std::string x48(48, 'x'), x49(49, 'x'), x60 = std::string(49, 'x') + "yyyyyyyyyyy";
 const auto none = std::nullopt;
 
+std::string times(const std::string &s, int n) {
+    std::string out;
+    while (n-- > 0)
+        out += s;
+    return out;
+}
+
+// A piece counts characters, as DOS counted its one-byte letters: 25 é and
+// .txt are 29 characters in 54 bytes.
+const std::string e25txt = times("é", 25) + ".txt", e49 = times("é", 49);
+const std::string cjk48 = times("日", 48), cjk49 = times("日", 49), cjk11 = times("日", 11);
+
 const Case cases[] = {
     {"blank_form", blank_form(), "EZ/TR" + std::string(25, ' '), s30, s30, s30, Operation::ez},
     {"ez_order", "***\r\nEZ\r\ndata.txt\r\napple\r\n", "EZ", "data.txt", "apple", none,
@@ -93,7 +105,29 @@ const Case cases[] = {
     {"only_headers", "***\n**\n", none, none, none, none, Operation::none},
     {"empty_file", "", none, none, none, none, Operation::none},
     {"ends_after_operation", "TR\n", "TR", none, none, none, Operation::tr},
+    {"accented_name_of_29_characters", "EZ\n" + e25txt + "\nk\n", "EZ", e25txt, "k", none,
+     Operation::ez},
+    {"accented_49_leaves_its_newline", "EZ\n" + e49 + "\nk\n", "EZ", e49, "", "k", Operation::ez},
+    {"cjk_48_whole", "EZ\n" + cjk48 + "\nk\n", "EZ", cjk48, "k", none, Operation::ez},
+    {"cjk_60_split", "TR\n" + cjk49 + cjk11 + "\nk\nk2\n", "TR", cjk49, cjk11, "k", Operation::tr},
+    {"emoji_49_fill_a_piece", "EZ\n" + times("😀", 49) + "\nk\n", "EZ", times("😀", 49), "", "k",
+     Operation::ez},
+    {"character_at_the_limit_is_whole", "EZ\n" + x48 + "é\nk\n", "EZ", x48 + "é", "", "k",
+     Operation::ez},
+    {"accented_header_of_49", "*" + times("é", 48) + "\nEZ\nf\nk\n", "", "EZ", "f", "k",
+     Operation::none},
+#ifndef _WIN32 // where forms are bytes; on Windows such a form is DOS text
+    {"broken_sequences_count_a_byte_each", "EZ\n\xE6\x97\xC3 \xA9" + std::string(44, 'x') + "\nk\n",
+     "EZ", "\xE6\x97\xC3 \xA9" + std::string(44, 'x'), "", "k", Operation::ez},
+    {"forbidden_sequences_count_a_byte_each",
+     "EZ\n\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80\xF8" + std::string(39, 'x') + "\nk\n", "EZ",
+     "\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80\xF8" + std::string(39, 'x'), "", "k", Operation::ez},
+#endif
 };
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class ReaderTable : public testing::TestWithParam<Case> {};
 
@@ -121,17 +155,18 @@ struct EncodingCase {
 };
 
 const std::u16string order16 = u"*****\r\nTR\r\ncafé.txt\r\nΩmega 日本\r\n😀\r\n";
-// 25 times é is 50 bytes of UTF-8: the piece of 49 bytes ends inside the last.
-const std::u16string e25(25, u'é');
-std::string e24 = [] {
-    std::string s;
-    for (int i = 0; i < 24; ++i)
-        s += "é";
-    return s;
-}();
+const std::u16string e25txt16 = std::u16string(25, u'é') + u".txt", cjk60_16(60, u'日');
 const std::string in_part = "; read up to there";
 // U+FEC0: the first two bytes of a UTF-8 mark and another third.
 const std::string fec0 = "\xEF\xBB\x80";
+
+// The file name of 25 é and .txt as DOS wrote it: 29 bytes, 29 letters.
+const std::string dos_e25txt_bytes = std::string(25, '\x82') + ".txt";
+#ifdef _WIN32
+const std::string dos_e25txt = e25txt;
+#else
+const std::string dos_e25txt = dos_e25txt_bytes;
+#endif
 
 #ifdef _WIN32
 const orderform::Encoding dos = orderform::Encoding::dos;
@@ -159,8 +194,12 @@ const EncodingCase encoding_cases[] = {
     {"utf16be", utf16(order16, false), Encoding::utf16be, "TR", "café.txt", "Ωmega 日本", "😀", ""},
     {"utf16_cr_dropped_everywhere", utf16(u"T\rR\nf\rg\rk\n", true), Encoding::utf16le, "TR", "fgk",
      none, none, ""},
-    {"utf16_pieces_of_49_bytes", utf16(u"EZ\n" + e25 + u"\nk\n", true), Encoding::utf16le, "EZ",
-     e24 + "\xC3", "\xA9", "k", ""},
+    {"utf16_accented_name_of_29_characters", utf16(u"EZ\n" + e25txt16 + u"\nk\n", true),
+     Encoding::utf16le, "EZ", e25txt, "k", none, ""},
+    {"utf16_cjk_60_split", utf16(u"TR\r\n" + cjk60_16 + u"\r\nk\r\n", false), Encoding::utf16be,
+     "TR", cjk49, cjk11, "k", ""},
+    {"utf8_mark_accented_49_leaves_its_newline", utf8_mark + "EZ\r\n" + e49 + "\r\nk\r\n",
+     Encoding::utf8, "EZ", e49, "", "k", ""},
     {"utf16_ctrl_z_ends_it", utf16(u"EZ\nf\n\x1A\xD800k\n", false), Encoding::utf16be, "EZ", "f",
      none, none, ""},
     {"utf16_odd_length", utf16(u"EZ\nf\nk", true) + "\n", Encoding::utf16le, "EZ", "f", "k", none,
@@ -182,6 +221,8 @@ const EncodingCase encoding_cases[] = {
      Encoding::utf16le, "EZ", "\xF0\xA0\xAE\xB7\xF4\x8F\xBF\xBD", "k", none, ""},
     {"dos_code_page", "EZ\r\n" + dos_cafe_bytes + "\r\napple\r\n", dos, "EZ", dos_cafe, "apple",
      none, ""},
+    {"dos_name_of_29_letters", "EZ\r\n" + dos_e25txt_bytes + "\r\napple\r\n", dos, "EZ", dos_e25txt,
+     "apple", none, ""},
 };
 
 void PrintTo(const EncodingCase &c, std::ostream *os) {
@@ -212,12 +253,76 @@ TEST_P(EncodingTable, ConvertsOnceThenAppliesTheReadingRules) {
     EXPECT_EQ(got[1], c.filename);
     EXPECT_EQ(got[2], c.keyword);
     EXPECT_EQ(got[3], c.keyword2);
-    EXPECT_EQ(reader.get(), EOF);
+    char rest[4];
+    EXPECT_EQ(reader.get(rest), 0);
     EXPECT_EQ(reader.trouble(), c.trouble);
     std::fclose(fp);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EncodingTable, testing::ValuesIn(encoding_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- where each piece began: the runner's warning of a line that went on ---
+
+struct PlaceCase {
+    const char *name;
+    std::string form;
+    orderform::Place at[4]; // of the operation line, file name, keyword, second keyword
+};
+
+using P = orderform::Place;
+const PlaceCase place_cases[] = {
+    {"blank_form", blank_form(), {P{4, 0}, P{5, 0}, P{6, 0}, P{7, 0}}},
+    {"name_of_120_goes_on_twice",
+     "***\nTR\n" + std::string(120, 'f') + "\nk\n",
+     {P{2, 0}, P{3, 0}, P{3, 49}, P{3, 98}}},
+    {"header_of_49_asterisks",
+     std::string(49, '*') + "\r\nEZ\r\nf\r\nk\r\n",
+     {P{1, 49}, P{2, 0}, P{3, 0}, P{4, 0}}},
+    {"header_of_60_asterisks",
+     std::string(60, '*') + "\nEZ\nf\nk\nk2\n",
+     {P{2, 0}, P{3, 0}, P{4, 0}, P{5, 0}}},
+    {"header_of_98_asterisks",
+     std::string(98, '*') + "\nEZ\nf\nk\n",
+     {P{1, 98}, P{2, 0}, P{3, 0}, P{4, 0}}},
+    {"operation_line_of_50",
+     "*\nEZ" + std::string(48, ' ') + "\nf\nk\n",
+     {P{2, 0}, P{2, 49}, P{3, 0}, P{4, 0}}},
+    {"accented_keyword_of_50",
+     "EZ\nf\n" + times("é", 50) + "\nk\n",
+     {P{1, 0}, P{2, 0}, P{3, 0}, P{3, 49}}},
+    {"cjk_49_in_utf16",
+     utf16(u"EZ\r\n" + std::u16string(49, u'日') + u"\r\nk\r\n", true),
+     {P{1, 0}, P{2, 0}, P{2, 49}, P{3, 0}}},
+    {"carriage_returns_are_not_characters",
+     "*\r\nEZ\r\n" + std::string(60, '\r') + "f\r\nk\r\nk2\r\n",
+     {P{2, 0}, P{3, 0}, P{4, 0}, P{5, 0}}},
+};
+
+void PrintTo(const PlaceCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class PlaceTable : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlaceTable, TellsWhereEachPieceBegan) {
+    const PlaceCase &c = GetParam();
+    std::FILE *fp = std::tmpfile();
+    std::fwrite(c.form.data(), 1, c.form.size(), fp);
+    std::rewind(fp);
+    orderform::Reader reader(fp);
+    Buffer buf = {}, cmd = {}, value = {};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(i == 0 ? orderform::header_skip(reader, buf, cmd)
+                           : orderform::field_read(reader, value))
+            << "read " << i;
+        EXPECT_EQ(reader.piece().line, c.at[i].line) << "read " << i;
+        EXPECT_EQ(reader.piece().before, c.at[i].before) << "read " << i;
+    }
+    std::fclose(fp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PlaceTable, testing::ValuesIn(place_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Template, EightLinesOfThirtyCharacters) {
@@ -304,9 +409,11 @@ TEST(Reader, NothingIsReadAfterTheFirstCtrlZ) {
                fp);
     std::rewind(fp);
     orderform::Reader reader(fp);
-    EXPECT_EQ(reader.get(), 'a');
-    EXPECT_EQ(reader.get(), EOF);
-    EXPECT_EQ(reader.get(), EOF);
+    char c[4];
+    ASSERT_EQ(reader.get(c), 1);
+    EXPECT_EQ(c[0], 'a');
+    EXPECT_EQ(reader.get(c), 0);
+    EXPECT_EQ(reader.get(c), 0);
     std::fclose(fp);
 }
 

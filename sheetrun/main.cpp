@@ -23,6 +23,16 @@ void echo_pause_run(const std::string &line) {
     run(line);
 }
 
+// The form's one trap: the rest of a line longer than a piece is read as the
+// next value. The user is told, in characters, as the pieces are counted.
+bool told_if_spilled(bool read, const orderform::Reader &form, const char *role) {
+    const orderform::Place &at = form.piece();
+    if (read && at.before > 0)
+        diag::warnx("%s: line %lld is longer than %lld characters; the rest is read as the %s",
+                    orderform::form_name, at.line, at.before - 1, role);
+    return read;
+}
+
 } // namespace
 
 int main() {
@@ -54,11 +64,11 @@ int main() {
     // 4. and 5. The order. A line missing from the form is not an empty value:
     // the steps that need it are left out.
     const char *missing = nullptr;
-    if (!orderform::header_skip(form, buf, cmd))
+    if (!told_if_spilled(orderform::header_skip(form, buf, cmd), form, "operation line"))
         missing = "no operation line";
-    else if (!orderform::field_read(form, filename))
+    else if (!told_if_spilled(orderform::field_read(form, filename), form, "file name"))
         missing = "no file name line";
-    else if (!orderform::field_read(form, keyword))
+    else if (!told_if_spilled(orderform::field_read(form, keyword), form, "keyword"))
         missing = "no keyword line";
     Operation operation = orderform::operation(cmd);
 
@@ -76,7 +86,7 @@ int main() {
 
     // 8. tr, for a TR order; only now is the second keyword read.
     if (operation == Operation::tr && missing == nullptr) {
-        if (!orderform::field_read(form, keyword2)) {
+        if (!told_if_spilled(orderform::field_read(form, keyword2), form, "second keyword")) {
             diag::warnx("%s: no second keyword line", orderform::form_name);
         } else {
             echo_pause_run(chain::tr_line(keyword, keyword2));

@@ -3,7 +3,8 @@
 // reader to them: a UTF-8 byte order mark dropped, UTF-16 after its mark
 // turned into UTF-8 up to the first unit that does not convert; then the
 // bytes before the first Ctrl-Z with every carriage return gone, taken in pieces of at most 49
-// characters that end after a newline; a value is its piece up to a newline or a NUL.
+// characters that end after a newline, where a character is a well-formed UTF-8 sequence or else
+// one byte; a value is its piece up to a newline or a NUL.
 #pragma once
 
 #include <optional>
@@ -51,6 +52,45 @@ inline std::string decoded(std::string_view form) {
     return out;
 }
 
+// The bytes of the character at `at`: a well-formed UTF-8 sequence by the
+// table of the Unicode standard, or else one byte.
+inline std::string::size_type char_length(const std::string &s, std::string::size_type at) {
+    auto byte = [&s, at](std::string::size_type i) {
+        return at + i < s.size() ? static_cast<unsigned char>(s[at + i]) : 0u;
+    };
+    auto in = [](unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
+    unsigned b0 = byte(0), b1 = byte(1);
+    std::string::size_type n = b0 < 0x80            ? 1
+                               : in(b0, 0xC2, 0xDF) ? 2
+                               : in(b0, 0xE0, 0xEF) ? 3
+                               : in(b0, 0xF0, 0xF4) ? 4
+                                                    : 1;
+    bool second_ok = b0 == 0xE0   ? in(b1, 0xA0, 0xBF)
+                     : b0 == 0xED ? in(b1, 0x80, 0x9F)
+                     : b0 == 0xF0 ? in(b1, 0x90, 0xBF)
+                     : b0 == 0xF4 ? in(b1, 0x80, 0x8F)
+                                  : in(b1, 0x80, 0xBF);
+    if (n == 1 || !second_ok)
+        return 1;
+    for (std::string::size_type i = 2; i < n; ++i)
+        if (!in(byte(i), 0x80, 0xBF))
+            return 1;
+    return n;
+}
+
+inline std::string::size_type characters(const std::string &s) {
+    std::string::size_type n = 0;
+    for (std::string::size_type at = 0; at < s.size(); at += char_length(s, at))
+        ++n;
+    return n;
+}
+
+// Where a piece began: its line from 1, and the characters of that line
+// that earlier pieces took.
+struct Place {
+    long long line = 1, before = 0;
+};
+
 class Pieces {
   public:
     explicit Pieces(std::string_view raw) {
@@ -65,47 +105,73 @@ class Pieces {
         if (at_ == text_.size())
             return std::nullopt;
         std::string::size_type end = at_;
-        while (end < text_.size() && end - at_ < 49)
-            if (text_[end++] == '\n')
-                break;
+        int characters = 0;
+        bool newline = false;
+        while (end < text_.size() && characters < 49 && !newline) {
+            newline = text_[end] == '\n';
+            end += char_length(text_, end);
+            ++characters;
+        }
         std::string piece = text_.substr(at_, end - at_);
         at_ = end;
+        place_ = next_;
+        next_ = newline ? Place{next_.line + 1, 0} : Place{next_.line, next_.before + characters};
         return piece;
     }
+
+    // Where the piece that next() returned last began.
+    Place place() const { return place_; }
 
   private:
     std::string text_;
     std::string::size_type at_ = 0;
+    Place next_, place_;
 };
 
 inline std::string value(const std::string &piece) {
     return piece.substr(0, piece.find_first_of(std::string("\n\0", 2)));
 }
 
+// A value that began inside a line longer than a piece: sheetrun says so.
+struct Spill {
+    Place place;
+    std::string role; // what the rest of the line was read as
+};
+
 // What sheetrun takes from a form, in its reading order; nothing where the
 // form had ended. keyword2 is read for a TR order only.
 struct Order {
     std::optional<std::string> cmd, filename, keyword, keyword2;
     bool ez = false, tr = false;
+    std::vector<Spill> spills;
 };
 
 inline Order read_order(std::string_view form) {
     Pieces pieces(form);
     Order order;
+    auto take = [&pieces, &order](std::optional<std::string> &field, const char *role) {
+        std::optional<std::string> piece = pieces.next();
+        if (piece) {
+            field = value(*piece);
+            if (pieces.place().before > 0)
+                order.spills.push_back({pieces.place(), role});
+        }
+    };
     std::optional<std::string> piece;
     while ((piece = pieces.next()) && (*piece)[0] == '*') {
     }
     if (!piece)
         return order;
     order.cmd = value(*piece);
+    if (pieces.place().before > 0)
+        order.spills.push_back({pieces.place(), "operation line"});
     order.ez = order.cmd->compare(0, 2, "EZ") == 0;
     order.tr = order.cmd->compare(0, 2, "TR") == 0;
-    if ((piece = pieces.next()))
-        order.filename = value(*piece);
-    if (order.filename && (piece = pieces.next()))
-        order.keyword = value(*piece);
-    if (order.keyword && order.tr && (piece = pieces.next()))
-        order.keyword2 = value(*piece);
+    take(order.filename, "file name");
+    if (order.filename)
+        take(order.keyword, "keyword");
+    if (order.keyword && order.tr)
+        take(order.keyword2, "second keyword");
     return order;
 }
 

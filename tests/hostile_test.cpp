@@ -85,13 +85,18 @@ Expected sheetrun_expected(const formmodel::Order &order) {
         e.ran("pause");
         e.ran(line);
     };
+    // Each value that took the rest of a longer line is said, in reading order.
+    for (const formmodel::Spill &spill : order.spills)
+        e.err += "sheetrun: odrform.txt: line " + std::to_string(spill.place.line) +
+                 " is longer than " + std::to_string(spill.place.before - 1) +
+                 " characters; the rest is read as the " + spill.role + "\n";
     const char *missing = !order.cmd                    ? "no operation line"
                           : !order.filename             ? "no file name line"
                           : !order.keyword              ? "no keyword line"
                           : order.tr && !order.keyword2 ? "no second keyword line"
                                                         : nullptr;
     if (missing != nullptr)
-        e.err = std::string("sheetrun: odrform.txt: ") + missing + "\n";
+        e.err += std::string("sheetrun: odrform.txt: ") + missing + "\n";
     if (order.keyword) {
         tool("ref " + *order.filename + " " + *order.keyword);
         if (order.ez)
@@ -117,7 +122,8 @@ struct FormRow {
 
 formmodel::Order order(std::optional<std::string> cmd, std::optional<std::string> filename,
                        std::optional<std::string> keyword, std::optional<std::string> keyword2) {
-    formmodel::Order o{cmd, filename, keyword, keyword2};
+    formmodel::Order o;
+    o.cmd = cmd, o.filename = filename, o.keyword = keyword, o.keyword2 = keyword2;
     o.ez = cmd && cmd->compare(0, 2, "EZ") == 0;
     o.tr = cmd && cmd->compare(0, 2, "TR") == 0;
     return o;
@@ -239,7 +245,7 @@ TEST_P(HostileForm, RunsExactlyWhatTheFormOrders) {
     EXPECT_EQ(dir.list(), Lines{"data.txt"});
     EXPECT_EQ(dir.read("data.txt"), data_txt);
     for (const std::string &line : run.commands)
-        EXPECT_LE(line.size(), 111u) << line;
+        EXPECT_LE(formmodel::characters(line), 111u) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheetrun, HostileForm, testing::ValuesIn(form_rows()),

@@ -39,6 +39,22 @@ struct Case {
 
 const std::string x49(49, 'x');
 
+inline std::string times(const std::string &s, int n) {
+    std::string out;
+    while (n-- > 0)
+        out += s;
+    return out;
+}
+
+// What sheetrun says when a line went on as the next value.
+inline std::string spill(int line, int longer_than, const std::string &role) {
+    return "sheetrun: odrform.txt: line " + std::to_string(line) + " is longer than " +
+           std::to_string(longer_than) + " characters; the rest is read as the " + role + "\n";
+}
+
+// The values typed in front of the blank form's spaces.
+const std::string report = "quarterly-report-2026.txt";
+
 const Case cases[] = {
     {"blank_form", blank_form,
      opening + tool("ref" + std::string(62, ' ')) + tool("ez temp.txt" + std::string(31, ' ')) +
@@ -61,9 +77,39 @@ const Case cases[] = {
     {"filename_of_60_characters", form("TR", x49 + "0123456789a\r\napple\r\npear\r\n"),
      opening + tool("ref " + x49 + " 0123456789a") + tool("tr temp.txt 0123456789a apple") +
          closing,
-     ""},
+     spill(5, 48, "keyword")},
+    {"typed_in_front_of_the_spaces",
+     form("TR" + std::string(25, ' '),
+          report + s30 + "\r\napple" + s30 + "\r\npear" + s30 + "\r\n" + stars + "\r\n"),
+     opening + tool("ref " + report + std::string(24, ' ') + " " + std::string(6, ' ')) +
+         tool("tr temp.txt " + std::string(6, ' ') + " apple" + s30) + closing,
+     spill(5, 48, "keyword")},
     {"header_of_49_asterisks", std::string(49, '*') + "\r\nEZ\r\ndata.txt\r\napple\r\n",
-     opening + tool("ref EZ data.txt") + closing, ""},
+     opening + tool("ref EZ data.txt") + closing, spill(1, 48, "operation line")},
+    {"header_of_60_asterisks_is_skipped", std::string(60, '*') + "\r\nEZ\r\ndata.txt\r\napple\r\n",
+     opening + tool("ref data.txt apple") + tool("ez temp.txt apple") + closing, ""},
+    {"operation_line_of_50_characters",
+     form("EZ" + std::string(47, ' ') + "x", "data.txt\r\napple\r\n"),
+     opening + tool("ref x data.txt") + tool("ez temp.txt data.txt") + closing,
+     spill(4, 48, "file name")},
+    {"filename_of_48_characters_is_whole", form("EZ", std::string(48, 'f') + "\r\napple\r\n"),
+     opening + tool("ref " + std::string(48, 'f') + " apple") + tool("ez temp.txt apple") + closing,
+     ""},
+    {"filename_of_49_characters_leaves_its_newline", form("EZ", x49 + "\r\napple\r\n"),
+     opening + tool("ref " + x49 + " ") + tool("ez temp.txt ") + closing, spill(5, 48, "keyword")},
+    {"keyword_going_on_in_a_tr_order", form("TR", "data.txt\r\n" + x49 + "pear\r\n"),
+     opening + tool("ref data.txt " + x49) + tool("tr temp.txt " + x49 + " pear") + closing,
+     spill(6, 48, "second keyword")},
+    {"keyword_going_on_in_an_ez_order_is_never_read", form("EZ", "data.txt\r\n" + x49 + "pear\r\n"),
+     opening + tool("ref data.txt " + x49) + tool("ez temp.txt " + x49) + closing, ""},
+    {"second_keyword_going_on_is_never_read",
+     form("TR", "data.txt\r\napple\r\n" + x49 + "pear\r\n"),
+     opening + tool("ref data.txt apple") + tool("tr temp.txt apple " + x49) + closing, ""},
+    {"filename_of_120_characters_goes_on_twice",
+     form("TR", x49 + std::string(49, 'y') + "zz\r\napple\r\n"),
+     opening + tool("ref " + x49 + " " + std::string(49, 'y')) +
+         tool("tr temp.txt " + std::string(49, 'y') + " zz") + closing,
+     spill(5, 48, "keyword") + spill(5, 97, "second keyword")},
     {"ctrl_z_before_keyword",
      form("EZ", "data.txt\r\n\x1a"
                 "apple\r\n"),
@@ -89,9 +135,17 @@ const Steps order_steps =
 // handed on as it is; on Windows the form is converted from the OEM code page.
 #ifdef _WIN32
 const std::string dos_cafe = "café.txt";
+const std::string dos_e = "é";
 #else
 const std::string dos_cafe = "caf\x82.txt";
+const std::string dos_e = "\x82";
 #endif
+
+// A piece counts characters, as DOS counted its one-byte letters: 25 é and
+// .txt are 29 characters, 54 bytes of UTF-8, and the file name is read whole.
+const std::string e25txt = times("é", 25) + ".txt";
+const std::u16string e25txt16 = std::u16string(25, u'é') + u".txt";
+const std::string cjk_header_48 = "*" + times("日", 47), cjk_header_49 = "*" + times("日", 48);
 
 const Case encoding_cases[] = {
     {"plain", form("TR", "data.txt\r\napple\r\npear\r\n"),
@@ -111,6 +165,30 @@ const Case encoding_cases[] = {
      ""},
     {"dos_code_page", form("EZ", dos_cafe_bytes + "\r\napple\r\n"),
      opening + tool("ref " + dos_cafe + " apple") + tool("ez temp.txt apple") + closing, ""},
+    {"utf8_accented_name_of_29_characters", form("EZ", e25txt + "\r\napple\r\n"),
+     opening + tool("ref " + e25txt + " apple") + tool("ez temp.txt apple") + closing, ""},
+    {"utf8_accented_line_of_49_goes_on", form("EZ", times("é", 49) + "\r\napple\r\n"),
+     opening + tool("ref " + times("é", 49) + " ") + tool("ez temp.txt ") + closing,
+     spill(5, 48, "keyword")},
+    {"utf8_cjk_header_of_48_is_whole", cjk_header_48 + "\r\nEZ\r\ndata.txt\r\napple\r\n",
+     opening + tool("ref data.txt apple") + tool("ez temp.txt apple") + closing, ""},
+    {"utf8_cjk_header_of_49_goes_on", cjk_header_49 + "\r\nEZ\r\ndata.txt\r\napple\r\n",
+     opening + tool("ref EZ data.txt") + closing, spill(1, 48, "operation line")},
+    {"utf16_accented_name_of_29_characters", utf16(u"EZ\r\n" + e25txt16 + u"\r\napple\r\n", true),
+     opening + tool("ref " + e25txt + " apple") + tool("ez temp.txt apple") + closing, ""},
+    {"utf16_accented_line_of_50_goes_on",
+     utf16(u"EZ\r\n" + std::u16string(49, u'é') + u"x\r\napple\r\n", false),
+     opening + tool("ref " + times("é", 49) + " x") + tool("ez temp.txt x") + closing,
+     spill(2, 48, "keyword")},
+    {"utf16_cjk_header_of_49_goes_on",
+     utf16(u"*" + std::u16string(48, u'日') + u"\r\nEZ\r\ndata.txt\r\napple\r\n", false),
+     opening + tool("ref EZ data.txt") + closing, spill(1, 48, "operation line")},
+    {"dos_name_of_29_letters", form("EZ", std::string(25, '\x82') + ".txt\r\napple\r\n"),
+     opening + tool("ref " + times(dos_e, 25) + ".txt apple") + tool("ez temp.txt apple") + closing,
+     ""},
+    {"dos_line_of_49_letters_goes_on", form("EZ", std::string(49, '\x82') + "\r\napple\r\n"),
+     opening + tool("ref " + times(dos_e, 49) + " ") + tool("ez temp.txt ") + closing,
+     spill(5, 48, "keyword")},
     {"utf16_lone_surrogate",
      utf16(u"TR\r\ndata.txt\r\napple\r\npe\xDC00"
            u"ar\r\n",

@@ -133,4 +133,22 @@ TEST(Sheetrun, ReportsACommandThatCannotStartAndGoesOn) {
     EXPECT_TRUE(dir.exists("odrform.txt")) << "nothing could delete it";
 }
 
+// A line that went on is told when its rest is read as a value: the keyword
+// with the order, before ref; the second keyword only with tr.
+TEST(Sheetrun, SaysALineWentOnWhenItsRestIsRead) {
+    Scratch dir;
+    const std::string f49(49, 'f'), g49(49, 'g');
+    dir.write("odrform.txt", form("TR", f49 + g49 + "hh\r\napple\r\n"));
+    Result r =
+        testsupport::run({SHEETRUN_EXE, {}, dir.path(), "", {{"COMSPEC", dir.file("none")}}, 10});
+    const std::string not_run =
+        "sheetrun: not run: " + dir.file("none") + ": No such file or directory: ";
+    EXPECT_EQ(r.err, not_run + "cleanup 30\n" + spill(5, 48, "keyword") + not_run + "pause\n" +
+                         not_run + "ref " + f49 + " " + g49 + "\n" +
+                         spill(5, 97, "second keyword") + not_run + "pause\n" + not_run +
+                         "tr temp.txt " + g49 + " hh\n" + not_run + "del odrform.txt\n" + not_run +
+                         "del temp.txt\n" + not_run + "dir *.txt | more\n" + not_run + "pause\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 } // namespace

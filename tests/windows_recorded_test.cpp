@@ -81,23 +81,9 @@ TEST(WindowsSheetnew, SaysWhenTheFormIsADirectory) {
 // --- sheetrun ---------------------------------------------------------------
 
 // Rows of this build only, beside the shared table.
-// 25 times é is 50 bytes: the file name's piece of 49 ends inside the last
-// one, and the keyword is the rest of it. Neither line is UTF-8, so neither
-// can reach cmd.exe as it stands; both are refused rather than mangled.
-const std::string e24 = argrun_cases::times("é", 24);
-const std::string cut_ref = "ref " + e24 + "\xC3 \xA9", cut_ez = "ez temp.txt \xA9";
-
 const sheetrun_cases::Case windows_sheetrun_cases[] = {
     {"missing_form", std::nullopt, sheetrun_cases::opening,
      "sheetrun: odrform.txt: No such file or directory\n"},
-    {"piece_ending_inside_a_character",
-     encodings::utf16(u"EZ\r\n" + std::u16string(25, u'é') + u"\r\napple\r\n", true),
-     sheetrun_cases::opening +
-         teststeps::Steps{teststeps::say(cut_ref + "\n"), teststeps::command("pause"),
-                          teststeps::say(cut_ez + "\n"), teststeps::command("pause")} +
-         sheetrun_cases::closing,
-     "sheetrun: not run: not valid UTF-8: " + cut_ref +
-         "\nsheetrun: not run: not valid UTF-8: " + cut_ez + "\n"},
 };
 
 class WindowsSheetrun : public testing::TestWithParam<sheetrun_cases::Case> {};
