@@ -1,12 +1,12 @@
 // peakrss: runs a command and writes to OUTFILE the peak resident memory, in
-// kB, of that process alone. GNU time and wait4() report the maximum over the
-// process and the children it waited for, which for a runner is whichever
-// tool was largest; so the command runs traced, and its VmHWM is read from
-// /proc at the moment it exits, while its memory still exists.
-//   peakrss [-m MAPSFILE] OUTFILE COMMAND [ARG...]
-// With -m, MAPSFILE gets a line for each of its mappings at that moment:
-// the resident kB, the permissions and the name (the file, [heap], [stack],
-// or nothing for anonymous memory), from /proc/PID/smaps.
+// kB, of that process alone, and beside it the anonymous part of what is
+// resident as it exits: the memory the run costs the system, where the rest
+// is the program file's pages, shared with the page cache. GNU time and
+// wait4() report the maximum over the process and the children it waited
+// for, which for a runner is whichever tool was largest; so the command runs
+// traced, and its VmHWM and RssAnon are read from /proc at the moment it
+// exits, while its memory still exists.
+//   peakrss OUTFILE COMMAND [ARG...]
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
@@ -16,46 +16,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-static long vmhwm(pid_t pid) {
+// The kB of VmHWM and RssAnon from /proc/PID/status; -1 where not found.
+static void memory(pid_t pid, long *peak, long *anon) {
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
     FILE *fp = fopen(path, "r");
     if (fp == NULL)
-        return -1;
+        return;
     char line[256];
-    long kb = -1;
     while (fgets(line, sizeof line, fp) != NULL)
-        if (sscanf(line, "VmHWM: %ld kB", &kb) == 1)
-            break;
+        if (sscanf(line, "VmHWM: %ld kB", peak) != 1)
+            sscanf(line, "RssAnon: %ld kB", anon);
     fclose(fp);
-    return kb;
-}
-
-static void write_maps(pid_t pid, const char *maps) {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/smaps", (int)pid);
-    FILE *fp = fopen(path, "r");
-    FILE *out = fopen(maps, "w");
-    if (fp == NULL || out == NULL) {
-        perror(fp == NULL ? path : maps);
-        exit(2);
-    }
-    char line[4352], perms[8] = "", name[4096] = "";
-    long kb;
-    while (fgets(line, sizeof line, fp) != NULL) {
-        int at = 0;
-        if (sscanf(line, "%*x-%*x %7s %*s %*s %*s%n", perms, &at) == 1 && at > 0) {
-            name[0] = '\0';
-            sscanf(line + at, " %4095[^\n]", name);
-        } else if (sscanf(line, "Rss: %ld kB", &kb) == 1) {
-            fprintf(out, "%ld %s %s\n", kb, perms, name);
-        }
-    }
-    fclose(fp);
-    if (fclose(out) != 0) {
-        perror(maps);
-        exit(2);
-    }
 }
 
 static int wait_for(pid_t pid, int *status) {
@@ -66,14 +38,8 @@ static int wait_for(pid_t pid, int *status) {
 }
 
 int main(int argc, char **argv) {
-    const char *maps = NULL;
-    if (argc > 2 && strcmp(argv[1], "-m") == 0) {
-        maps = argv[2];
-        argc -= 2;
-        argv += 2;
-    }
     if (argc < 3) {
-        fprintf(stderr, "usage: peakrss [-m MAPSFILE] OUTFILE COMMAND [ARG...]\n");
+        fprintf(stderr, "usage: peakrss OUTFILE COMMAND [ARG...]\n");
         return 2;
     }
     pid_t pid = fork();
@@ -94,21 +60,19 @@ int main(int argc, char **argv) {
     long options = PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
     ptrace(PTRACE_SETOPTIONS, pid, NULL, (void *)options);
     ptrace(PTRACE_CONT, pid, NULL, NULL);
-    long kb = -1;
+    long kb = -1, anon = -1;
     while (wait_for(pid, &status) != -1 && WIFSTOPPED(status)) {
         int sig = 0;
-        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-            kb = vmhwm(pid);
-            if (maps != NULL)
-                write_maps(pid, maps);
-        } else if (status >> 16 == 0)
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+            memory(pid, &kb, &anon);
+        else if (status >> 16 == 0)
             sig = WSTOPSIG(status); // a signal, not an event: it goes on to the program
         ptrace(PTRACE_CONT, pid, NULL, (void *)(long)sig);
     }
     FILE *out = fopen(argv[1], "w");
-    if (out == NULL || fprintf(out, "%ld\n", kb) < 0 || fclose(out) != 0) {
+    if (out == NULL || fprintf(out, "%ld %ld\n", kb, anon) < 0 || fclose(out) != 0) {
         perror(argv[1]);
         return 2;
     }
-    return kb < 0 ? 2 : 0;
+    return kb < 0 || anon < 0 ? 2 : 0;
 }

@@ -232,9 +232,8 @@ void page(const std::function<void(int)> &show) {
 }
 
 // The current folder's name, for the head of the listing; empty when it
-// cannot be had. getcwd rather than std::filesystem::current_path: the path
-// class would add its conversions and error categories to the runners' code,
-// and with it to the pages every run touches (see the README's Performance).
+// cannot be had. getcwd rather than std::filesystem::current_path, whose path
+// class would add its conversions and error categories to every runner.
 std::string current_folder() {
     std::string name(256, '\0');
     while (getcwd(&name[0], name.size()) == nullptr) {
