@@ -1,4 +1,5 @@
 // Opening the form on POSIX systems.
+#include "form_io.h"
 #include "orderform.h"
 
 #include <cerrno>
@@ -42,25 +43,72 @@ std::FILE *open_for_reading(std::string &why) {
     return nullptr;
 }
 
-std::FILE *open_for_writing(std::string &why) {
+bool Rewrite::open(std::string &why) {
     // A form that is there but cannot be looked at is not taken for missing.
     struct stat st;
-    if (stat(form_name, &st) == 0) {
-        if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-            why = std::strerror(EACCES);
-            return nullptr;
-        }
-    } else if (errno != ENOENT) {
+    bool found = lstat(form_name, &st) == 0;
+    if (!found && errno != ENOENT) {
         why = std::strerror(errno);
-        return nullptr;
+        return false;
     }
-    int fd = open(form_name, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd == -1) {
+    if (found && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        why = std::strerror(EACCES);
+        return false;
+    }
+    // A form is read as well, to put it back after a failed write. Anything
+    // else in its place is opened for writing only, to be named by what the
+    // system says of it: a FIFO that nobody reads is "No such device or
+    // address". O_NONBLOCK keeps that open from waiting for a reader.
+    // O_NOFOLLOW refuses a link, whatever it leads to; its reason differs
+    // between systems, and says "Too many levels" on Linux, so it is told
+    // here. O_CREAT | O_EXCL creates nothing at a link either.
+    int flags =
+        (found && !S_ISREG(st.st_mode) ? O_WRONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    fd_ = ::open(form_name, flags | O_CREAT | O_EXCL, 0666);
+    created_ = fd_ != -1;
+    if (fd_ == -1 && errno == EEXIST)
+        fd_ = ::open(form_name, flags);
+    if (fd_ == -1) {
         why = std::strerror(errno);
-        return nullptr;
+        if (lstat(form_name, &st) == 0 && S_ISLNK(st.st_mode))
+            why = "is a symbolic link";
+        return false;
     }
-    return stream_on(fd, "wb", why);
+    if (fstat(fd_, &st) == -1) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    return true;
 }
+
+namespace io {
+
+long long size(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+long long read_some(int fd, long long at, char *bytes, std::size_t n) {
+    return pread(fd, bytes, n, static_cast<off_t>(at));
+}
+
+long long write_some(int fd, long long at, const char *bytes, std::size_t n) {
+    return pwrite(fd, bytes, n, static_cast<off_t>(at));
+}
+
+bool cut(int fd, long long size) {
+    return ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+bool close(int fd) {
+    return ::close(fd) == 0;
+}
+
+} // namespace io
 
 // Values and file names are bytes here: a form without a mark is read as it is.
 const std::string *dos_code_page() {

@@ -1,12 +1,14 @@
 // Opening the form on Windows. Both streams are binary: the reader applies the
 // DOS-text rules itself and the maker writes its CR LF explicitly, so the
 // bytes are the same as on every other system.
+#include "form_io.h"
 #include "orderform.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <sys/stat.h>
 #include <windows.h>
 
@@ -99,31 +101,96 @@ std::FILE *open_for_reading(std::string &why) {
     return stream_on(fd, "rb", why);
 }
 
-std::FILE *open_for_writing(std::string &why) {
+// Wine shows a symbolic link of the Unix side to programs as the file it
+// leads to, and Windows follows a link on opening; where the opened file
+// really is tells both. Compared with the folder's own place, also resolved,
+// so that a folder reached through a link is still this folder. True when
+// it cannot be told.
+static bool lies_in_this_folder(HANDLE form) {
+    HANDLE here = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (here == INVALID_HANDLE_VALUE)
+        return true;
+    const DWORD room = 32768;
+    std::wstring folder(room, L'\0'), file(room, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(here, &folder[0], room, FILE_NAME_NORMALIZED);
+    CloseHandle(here);
+    DWORD m = GetFinalPathNameByHandleW(form, &file[0], room, FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= room || m == 0 || m >= room)
+        return true;
+    folder.resize(n);
+    if (folder.back() != L'\\') // a drive's root ends in one already
+        folder += L'\\';
+    folder += L"odrform.txt";
+    return CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), file.c_str(),
+                                static_cast<int>(m), TRUE) == CSTR_EQUAL;
+}
+
+bool Rewrite::open(std::string &why) {
     DWORD attributes = GetFileAttributesA(form_name);
     if (is_directory(attributes)) {
         why = reason(EISDIR);
-        return nullptr;
+        return false;
+    }
+    // A symbolic link or a junction leads elsewhere, and is never followed.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        why = "is a symbolic link";
+        return false;
     }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         why = reason(EACCES);
-        return nullptr;
+        return false;
     }
-    // Opened without truncation and then cut to length zero: truncating on
-    // open would replace the file's attributes (and refuse a hidden file),
-    // while the form keeps them.
-    int fd = _open(form_name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd == -1) {
+    // Never opened with truncation, which would replace the form's attributes
+    // (and refuse a hidden file); it is read as well, to be put back after a
+    // failed write.
+    fd_ = _open(form_name, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    created_ = fd_ != -1;
+    if (fd_ == -1 && errno == EEXIST)
+        fd_ = _open(form_name, _O_RDWR | _O_BINARY);
+    if (fd_ == -1) {
         why = reason(errno);
-        return nullptr;
+        return false;
     }
-    if (_chsize(fd, 0) != 0) {
-        why = reason(errno);
-        _close(fd);
-        return nullptr;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        why = "not a regular file";
+        return false;
     }
-    return stream_on(fd, "wb", why);
+    if (!lies_in_this_folder(handle)) {
+        why = "is a symbolic link";
+        if (created_)
+            remove_created(why); // where the link led
+        return false;
+    }
+    return true;
 }
+
+namespace io {
+
+long long size(int fd) {
+    return _filelengthi64(fd);
+}
+
+long long read_some(int fd, long long at, char *bytes, std::size_t n) {
+    return _lseeki64(fd, at, SEEK_SET) == -1 ? -1 : _read(fd, bytes, static_cast<unsigned>(n));
+}
+
+long long write_some(int fd, long long at, const char *bytes, std::size_t n) {
+    return _lseeki64(fd, at, SEEK_SET) == -1 ? -1 : _write(fd, bytes, static_cast<unsigned>(n));
+}
+
+bool cut(int fd, long long size) {
+    errno_t err = _chsize_s(fd, size);
+    errno = err;
+    return err == 0;
+}
+
+bool close(int fd) {
+    return _close(fd) == 0;
+}
+
+} // namespace io
 
 } // namespace orderform
 

@@ -108,10 +108,32 @@ Operation operation(const Buffer &cmd);
 // Null with the reason in `why` when it cannot be read.
 std::FILE *open_for_reading(std::string &why);
 
-// Opens the form for writing in binary mode, cut to length zero in place so
-// that an existing form keeps its permissions. A form whose permission bits
-// allow no writing is read-only and refused, for root too. Null with the
-// reason in `why`; nothing on disk has changed then.
-std::FILE *open_for_writing(std::string &why);
+// The form written anew in place, all or nothing. An existing form is
+// overwritten rather than deleted and created again, so that it keeps its
+// inode, permissions and owner; a failure leaves the folder as it was.
+class Rewrite {
+  public:
+    Rewrite() = default;
+    Rewrite(const Rewrite &) = delete;
+    Rewrite &operator=(const Rewrite &) = delete;
+    ~Rewrite();
+
+    // Opens the form, or creates it. Only a regular file of the current
+    // folder is taken, never one through a symbolic link. A form whose
+    // permission bits allow no writing is read-only and refused, for root
+    // too. False with the reason in `why`; nothing on disk has changed then.
+    bool open(std::string &why);
+
+    // Writes `text` over the form, cuts it to that length and closes it.
+    // False with the reason in `why`: a form this run created is removed
+    // again, and an existing one holds the bytes it held before.
+    bool replace(const std::string &text, std::string &why);
+
+  private:
+    void put_back(const std::string &kept, long long size, long long written, std::string &why);
+    void remove_created(std::string &why);
+    int fd_ = -1;
+    bool created_ = false;
+};
 
 } // namespace orderform

@@ -3,8 +3,7 @@
 #include "orderform.h"
 #include "startup.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -15,25 +14,29 @@ int main() {
         diag::warnx("/dev/null: %s", std::strerror(why));
         return 1;
     }
+#ifdef SIGXFSZ
+    // A file size limit is then a write that fails, after which the form is
+    // put back, rather than the end of the program with the form cut short.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
-    // 1. Open the form, created or cut to length zero in place.
+    // 1. Open the form in place, or create it.
     std::string why;
-    std::FILE *odrformfp = orderform::open_for_writing(why);
-    if (odrformfp == nullptr) {
+    orderform::Rewrite form;
+    if (!form.open(why)) {
         diag::warnx("%s: %s", orderform::form_name, why.c_str());
         return 1;
     }
 
     // 2. The eight template lines, each ending in CR LF as DOS text does.
+    std::string text;
     for (const char *line : orderform::template_lines)
-        std::fprintf(odrformfp, "%s\r\n", line);
+        text += std::string(line) + "\r\n";
 
-    // 3. Close it; a full disk shows up here at the latest.
-    int write_error = std::ferror(odrformfp) ? (errno != 0 ? errno : EIO) : 0;
-    if (std::fclose(odrformfp) != 0 && write_error == 0)
-        write_error = errno;
-    if (write_error != 0)
-        diag::warnx("%s: %s", orderform::form_name, std::strerror(write_error));
+    // 3. Write them over the form and close it. A failure (a full disk, a
+    // file size limit) leaves the folder as it was.
+    if (!form.replace(text, why))
+        diag::warnx("%s: %s", orderform::form_name, why.c_str());
 
     // 4. The exit status is 1 after every run: callers rely on it.
     return 1;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <random>
@@ -273,7 +274,6 @@ struct Place {
     const char *name;
     void (*make)(const Scratch &);
     const char *err;
-    Lines leaves; // besides data.txt, after sheetnew
 };
 
 void link_to(const Scratch &dir, const char *target) {
@@ -291,11 +291,8 @@ void link_to_urandom(const Scratch &d) {
 }
 
 const Place sheetrun_places[] = {
-    {"link_to_missing_file",
-     link_to_missing,
-     "sheetrun: odrform.txt: No such file or directory\n",
-     {}},
-    {"link_to_dev_urandom", link_to_urandom, "sheetrun: odrform.txt: not a regular file\n", {}},
+    {"link_to_missing_file", link_to_missing, "sheetrun: odrform.txt: No such file or directory\n"},
+    {"link_to_dev_urandom", link_to_urandom, "sheetrun: odrform.txt: not a regular file\n"},
 };
 
 class SheetrunFormPlace : public testing::TestWithParam<Place> {};
@@ -319,32 +316,29 @@ TEST_P(SheetrunFormPlace, StopsAfterTheSweep) {
 INSTANTIATE_TEST_SUITE_P(Hostile, SheetrunFormPlace, testing::ValuesIn(sheetrun_places),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A link is followed, also one that leads nowhere yet: the blank form is
-// written where it points, as it is through a link to a file.
+// A link is never followed, also one that leads nowhere yet: nothing is
+// written, and the link stays as it was.
 const Place sheetnew_places[] = {
-    {"link_to_missing_file", link_to_missing, "", {"gone.txt", "odrform.txt"}},
-    {"link_to_dev_zero", link_to_zero, "", {"odrform.txt"}},
-    {"link_to_dev_urandom", link_to_urandom, "", {"odrform.txt"}},
+    {"link_to_missing_file", link_to_missing, "sheetnew: odrform.txt: is a symbolic link\n"},
+    {"link_to_dev_zero", link_to_zero, "sheetnew: odrform.txt: is a symbolic link\n"},
+    {"link_to_dev_urandom", link_to_urandom, "sheetnew: odrform.txt: is a symbolic link\n"},
 };
 
 class SheetnewFormPlace : public testing::TestWithParam<Place> {};
 
-TEST_P(SheetnewFormPlace, WritesThroughIt) {
+TEST_P(SheetnewFormPlace, WritesNothingThroughIt) {
     const Place &p = GetParam();
     Scratch dir;
     dir.write("data.txt", data_txt);
     p.make(dir);
+    std::string target = std::filesystem::read_symlink(dir.file("odrform.txt")).string();
     Result r = testsupport::run({SHEETNEW_EXE, {}, dir.path(), "", {}, 10});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, p.err);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1);
-    Lines left = p.leaves;
-    left.insert(left.begin(), "data.txt");
-    EXPECT_EQ(dir.list(), left);
-    if (dir.exists("gone.txt")) {
-        EXPECT_EQ(dir.read("gone.txt").size(), 256u);
-    }
+    EXPECT_EQ(dir.list(), (Lines{"data.txt", "odrform.txt"}));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("odrform.txt")).string(), target);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, SheetnewFormPlace, testing::ValuesIn(sheetnew_places),

@@ -243,13 +243,13 @@ const Row rows[] = {
      "",
      [](const Scratch &d) { ASSERT_EQ(mkdir(d.file("odrform.txt").c_str(), 0755), 0); },
      "sheetnew: odrform.txt: Is a directory\n"},
-    {"sheetnew_disk_full",
-     SHEETNEW_EXE,
-     {},
+    {"sheetnew_write_fails",
+     "/usr/bin/prlimit", // util-linux
+     {"--fsize=100", SHEETNEW_EXE},
      Setting::tools,
      "",
-     [](const Scratch &d) { ASSERT_EQ(symlink("/dev/full", d.file("odrform.txt").c_str()), 0); },
-     "sheetnew: odrform.txt: No space left on device\n"},
+     nothing,
+     "sheetnew: odrform.txt: File too large\n"},
 };
 
 std::string crlf(const std::string &text) {

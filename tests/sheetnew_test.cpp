@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using testsupport::Result;
@@ -49,11 +58,13 @@ TEST(Sheetnew, RunTwiceLeavesOneForm) {
     EXPECT_EQ(dir.read("odrform.txt"), blank_form);
 }
 
-TEST(Sheetnew, ReplacesAFilledInFormInPlaceKeepingItsMode) {
+TEST(Sheetnew, ReplacesAFilledInFormInPlaceKeepingItsModeAndOwner) {
     Scratch dir;
     std::string filled = "*\r\nTR\r\ndata.txt\r\napple\r\npear\r\n" + std::string(400, '#');
     dir.write("odrform.txt", filled);
     ASSERT_EQ(chmod(dir.file("odrform.txt").c_str(), 0640), 0);
+    uid_t owner = geteuid() == 0 ? 65534 : geteuid(); // root's form may be nobody's
+    ASSERT_EQ(chown(dir.file("odrform.txt").c_str(), owner, static_cast<gid_t>(-1)), 0);
     ino_t before = stat_of(dir.file("odrform.txt")).st_ino;
 
     Result r = sheetnew(dir);
@@ -62,6 +73,7 @@ TEST(Sheetnew, ReplacesAFilledInFormInPlaceKeepingItsMode) {
     EXPECT_EQ(dir.read("odrform.txt"), blank_form);
     struct stat after = stat_of(dir.file("odrform.txt"));
     EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, owner);
     EXPECT_EQ(after.st_ino, before) << "the form was deleted and created anew";
 }
 
@@ -109,41 +121,230 @@ TEST(Sheetnew, LeavesAReadOnlyFormAsItWas) {
     }
 }
 
+// What a folder holds, entry by entry: the kind, inode and mode of each,
+// and the bytes of a file or the target of a link.
+std::map<std::string, std::string> contents(const std::string &dir) {
+    std::map<std::string, std::string> found;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        std::string path = entry.path().string();
+        struct stat st {};
+        EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+        std::ostringstream what;
+        what << "inode " << st.st_ino << " mode " << std::oct << st.st_mode << ": ";
+        if (S_ISREG(st.st_mode))
+            what << testsupport::read_file(path);
+        else if (S_ISLNK(st.st_mode))
+            what << "-> " << std::filesystem::read_symlink(path).string();
+        found[entry.path().filename().string()] = what.str();
+    }
+    return found;
+}
+
+// A small file system with a folder `work` on it, where the system lets a
+// test mount one; unmounted at the end.
+class SmallDisk {
+  public:
+    SmallDisk() {
+        if (mount("formchain", root_.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+            refused_ = std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        EXPECT_EQ(mkdir(work().c_str(), 0755), 0);
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            umount2(root_.path().c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    void fill() const {
+        int fd = open(root_.file("filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        EXPECT_NE(fd, -1);
+        std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        close(fd);
+    }
+
+    const std::string &refused() const { return refused_; } // empty: mounted
+    std::string work() const { return root_.file("work"); }
+
+  private:
+    Scratch root_;
+    bool mounted_ = false;
+    std::string refused_;
+};
+
+enum class Place {
+    folder,    // a scratch folder on the usual disk
+    full_disk, // `work` on a full tmpfs
+    limited,   // a scratch folder, sheetnew run with a file size limit of 100 bytes
+    as_nobody, // a scratch folder of root's, open to all, sheetnew run as nobody
+};
+
 struct Refusal {
     const char *name;
-    void (*make)(const Scratch &);
+    Place place;
+    // What lies in the folder beforehand; `elsewhere` is another folder.
+    void (*make)(const std::string &dir, const std::string &elsewhere);
     const char *err;
 };
 
+void put(const std::string &path, const std::string &bytes, mode_t mode) {
+    testsupport::write_file(path, bytes);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+const std::string filled = "*\r\nTR\r\ndata.txt\r\napple\r\npear\r\n";
+
 const Refusal refusals[] = {
-    {"directory",
-     [](const Scratch &d) { ASSERT_EQ(mkdir(d.file("odrform.txt").c_str(), 0755), 0); },
-     "sheetnew: odrform.txt: Is a directory\n"},
-    {"full_disk",
-     [](const Scratch &d) { ASSERT_EQ(symlink("/dev/full", d.file("odrform.txt").c_str()), 0); },
+    {"no_form_on_a_full_disk", Place::full_disk, [](const std::string &, const std::string &) {},
      "sheetnew: odrform.txt: No space left on device\n"},
-    {"link_to_itself",
-     [](const Scratch &d) { ASSERT_EQ(symlink("odrform.txt", d.file("odrform.txt").c_str()), 0); },
-     "sheetnew: odrform.txt: Too many levels of symbolic links\n"},
-    {"fifo_without_reader",
-     [](const Scratch &d) { ASSERT_EQ(mkfifo(d.file("odrform.txt").c_str(), 0644), 0); },
+    {"empty_form_on_a_full_disk", Place::full_disk,
+     [](const std::string &d, const std::string &) { put(d + "/odrform.txt", "", 0600); },
+     "sheetnew: odrform.txt: No space left on device\n"},
+    // The limit binds standard error's file too, which the message fits in.
+    {"no_form_under_a_size_limit", Place::limited, [](const std::string &, const std::string &) {},
+     "sheetnew: odrform.txt: File too large\n"},
+    {"short_form_under_a_size_limit", Place::limited,
+     [](const std::string &d, const std::string &) { put(d + "/odrform.txt", filled, 0640); },
+     "sheetnew: odrform.txt: File too large\n"},
+    {"long_form_under_a_size_limit", Place::limited,
+     [](const std::string &d, const std::string &) {
+         put(d + "/odrform.txt", filled + std::string(300, '#'), 0604);
+     },
+     "sheetnew: odrform.txt: File too large\n"},
+    {"folder_that_refuses_new_files", Place::as_nobody,
+     [](const std::string &, const std::string &) {}, "sheetnew: odrform.txt: Permission denied\n"},
+    // A form that may be written but not read could not be put back.
+    {"form_that_cannot_be_read", Place::as_nobody,
+     [](const std::string &d, const std::string &) { put(d + "/odrform.txt", filled, 0622); },
+     "sheetnew: odrform.txt: Permission denied\n"},
+    {"dangling_link", Place::folder,
+     [](const std::string &d, const std::string &e) {
+         ASSERT_EQ(symlink((e + "/gone.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
+     },
+     "sheetnew: odrform.txt: is a symbolic link\n"},
+    {"link_to_a_file_elsewhere", Place::folder,
+     [](const std::string &d, const std::string &e) {
+         put(e + "/mine.txt", filled, 0644);
+         ASSERT_EQ(symlink((e + "/mine.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
+     },
+     "sheetnew: odrform.txt: is a symbolic link\n"},
+    {"link_to_dev_null", Place::folder,
+     [](const std::string &d, const std::string &) {
+         ASSERT_EQ(symlink("/dev/null", (d + "/odrform.txt").c_str()), 0);
+     },
+     "sheetnew: odrform.txt: is a symbolic link\n"},
+    {"link_to_itself", Place::folder,
+     [](const std::string &d, const std::string &) {
+         ASSERT_EQ(symlink("odrform.txt", (d + "/odrform.txt").c_str()), 0);
+     },
+     "sheetnew: odrform.txt: is a symbolic link\n"},
+    // A folder or a FIFO is named by what it is, whatever its write bits.
+    {"directory", Place::folder,
+     [](const std::string &d, const std::string &) {
+         ASSERT_EQ(mkdir((d + "/odrform.txt").c_str(), 0755), 0);
+     },
+     "sheetnew: odrform.txt: Is a directory\n"},
+    {"read_only_directory", Place::folder,
+     [](const std::string &d, const std::string &) {
+         ASSERT_EQ(mkdir((d + "/odrform.txt").c_str(), 0555), 0);
+     },
+     "sheetnew: odrform.txt: Is a directory\n"},
+    {"fifo_without_reader", Place::folder,
+     [](const std::string &d, const std::string &) {
+         ASSERT_EQ(mkfifo((d + "/odrform.txt").c_str(), 0644), 0);
+     },
+     "sheetnew: odrform.txt: No such device or address\n"},
+    {"device", Place::folder,
+     [](const std::string &d, const std::string &) {
+         ASSERT_EQ(mknod((d + "/odrform.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
+             << "a copy of /dev/null";
+     },
+     "sheetnew: odrform.txt: not a regular file\n"},
+    {"fifo_without_write_bits", Place::folder,
+     [](const std::string &d, const std::string &) {
+         ASSERT_EQ(mkfifo((d + "/odrform.txt").c_str(), 0444), 0);
+     },
      "sheetnew: odrform.txt: No such device or address\n"},
 };
 
+void PrintTo(const Refusal &row, std::ostream *os) {
+    *os << row.name;
+}
+
 class SheetnewRefused : public testing::TestWithParam<Refusal> {};
 
-TEST_P(SheetnewRefused, SaysWhyInOneLine) {
-    Scratch dir;
-    GetParam().make(dir);
-    Result r = sheetnew(dir);
+// The folder is left as it was, byte for byte, and so is the other one.
+TEST_P(SheetnewRefused, SaysWhyInOneLineAndChangesNothing) {
+    const Refusal &row = GetParam();
+    std::optional<SmallDisk> disk;
+    Scratch folder, elsewhere;
+    std::string dir = folder.path();
+    testsupport::Command command{SHEETNEW_EXE, {}, dir, "", {}, 10};
+    if (row.place == Place::full_disk) {
+        disk.emplace();
+        if (!disk->refused().empty())
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk->refused();
+        dir = command.cwd = disk->work();
+    } else if (row.place == Place::limited) {
+        command.args = {"--fsize=100", SHEETNEW_EXE};
+        command.program = "/usr/bin/prlimit"; // util-linux
+    } else if (row.place == Place::as_nobody) {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only root can run sheetnew as nobody";
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        command.args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", SHEETNEW_EXE};
+        command.program = "/usr/bin/setpriv"; // util-linux
+    }
+    row.make(dir, elsewhere.path());
+    if (disk)
+        disk->fill();
+    auto before = contents(dir), others = contents(elsewhere.path());
+
+    Result r = testsupport::run(command);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, GetParam().err);
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"odrform.txt"});
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(contents(dir), before);
+    EXPECT_EQ(contents(elsewhere.path()), others);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheetnew, SheetnewRefused, testing::ValuesIn(refusals),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A FIFO that someone reads is not written to either.
+TEST(Sheetnew, WritesNothingIntoAFifoThatIsRead) {
+    Scratch dir;
+    ASSERT_EQ(mkfifo(dir.file("odrform.txt").c_str(), 0644), 0);
+    int reader = open(dir.file("odrform.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(reader, -1);
+    Result r = sheetnew(dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sheetnew: odrform.txt: not a regular file\n");
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "the FIFO got the form";
+    close(reader);
+}
+
+// A form rewritten in place takes no room beyond what it has.
+TEST(Sheetnew, RewritesAFilledInFormOnAFullDisk) {
+    SmallDisk disk;
+    if (!disk.refused().empty())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.refused();
+    std::string form = disk.work() + "/odrform.txt";
+    put(form, filled, 0640);
+    disk.fill();
+    ino_t before = stat_of(form).st_ino;
+    Result r = testsupport::run({SHEETNEW_EXE, {}, disk.work(), "", {}, 10});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(testsupport::read_file(form), blank_form);
+    EXPECT_EQ(stat_of(form).st_ino, before);
+}
 
 } // namespace

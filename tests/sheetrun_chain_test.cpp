@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <regex>
+#include <unistd.h>
 
 using testsupport::Result;
 using testsupport::Scratch;
@@ -27,36 +28,51 @@ std::map<std::string, std::optional<std::string>> builtin_with_tools() {
     return {{"COMSPEC", std::nullopt}, {"PATH", std::string(TOOLS_DIR) + ":" + (path ? path : "")}};
 }
 
+// Also with the form kept in another folder behind a link: it is read
+// through the link, and `del` removes the link alone.
 TEST(SheetrunChain, TheDemoOrderGivesItsResultAndListing) {
-    Scratch dir;
-    const std::string sample = testsupport::read_file(EXAMPLES_DIR "/sample.txt");
-    dir.write("sample.txt", sample);
-    dir.write("odrform.txt", demo_form());
+    for (bool behind_a_link : {false, true}) {
+        SCOPED_TRACE(behind_a_link ? "the form behind a link" : "the form in the folder");
+        Scratch dir, elsewhere;
+        const std::string sample = testsupport::read_file(EXAMPLES_DIR "/sample.txt");
+        dir.write("sample.txt", sample);
+        if (behind_a_link) {
+            elsewhere.write("kept.txt", demo_form());
+            ASSERT_EQ(symlink(elsewhere.file("kept.txt").c_str(), dir.file("odrform.txt").c_str()),
+                      0);
+        } else {
+            dir.write("odrform.txt", demo_form());
+        }
 
-    Result r = testsupport::run({SHEETRUN_EXE, {}, dir.path(), "", builtin_with_tools(), 20});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "");
-    const std::string head = "Before files sweeped.\n"
-                             "ref sample.txt apple\n"
-                             "Press any key to continue . . .\n"
-                             "ref: 3 line(s) written to temp.txt\n"
-                             "tr temp.txt apple pear\n"
-                             "Press any key to continue . . .\n"
-                             "tr: 3 line(s) written to result.txt\n"
-                             "Process Finished.\n"
-                             "\n Directory of " +
-                             dir.path() + "\n\n";
-    ASSERT_EQ(r.out.substr(0, head.size()), head);
-    std::string pattern = testsupport::listing_pattern(dir, {"result.txt", "sample.txt"}) +
-                          "Press any key to continue \\. \\. \\.\n";
-    std::string listing = r.out.substr(head.size());
-    EXPECT_TRUE(std::regex_match(listing, std::regex(pattern))) << listing;
+        Result r = testsupport::run({SHEETRUN_EXE, {}, dir.path(), "", builtin_with_tools(), 20});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "");
+        const std::string head = "Before files sweeped.\n"
+                                 "ref sample.txt apple\n"
+                                 "Press any key to continue . . .\n"
+                                 "ref: 3 line(s) written to temp.txt\n"
+                                 "tr temp.txt apple pear\n"
+                                 "Press any key to continue . . .\n"
+                                 "tr: 3 line(s) written to result.txt\n"
+                                 "Process Finished.\n"
+                                 "\n Directory of " +
+                                 dir.path() + "\n\n";
+        ASSERT_EQ(r.out.substr(0, head.size()), head);
+        std::string pattern = testsupport::listing_pattern(dir, {"result.txt", "sample.txt"}) +
+                              "Press any key to continue \\. \\. \\.\n";
+        std::string listing = r.out.substr(head.size());
+        EXPECT_TRUE(std::regex_match(listing, std::regex(pattern))) << listing;
 
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"result.txt", "sample.txt"}));
-    EXPECT_EQ(dir.read("sample.txt"), sample);
-    EXPECT_EQ(dir.read("result.txt"), "An pear tree stands by the gate.\n"
-                                      "Every pear picked in the morning goes to market.\n"
-                                      "The last pear of the season is kept for the table.\n");
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"result.txt", "sample.txt"}));
+        EXPECT_EQ(dir.read("sample.txt"), sample);
+        EXPECT_EQ(dir.read("result.txt"), "An pear tree stands by the gate.\n"
+                                          "Every pear picked in the morning goes to market.\n"
+                                          "The last pear of the season is kept for the table.\n");
+        if (behind_a_link) {
+            EXPECT_EQ(elsewhere.list(), std::vector<std::string>{"kept.txt"});
+            EXPECT_EQ(elsewhere.read("kept.txt"), demo_form());
+        }
+    }
 }
 
 TEST(SheetrunTerminal, CtrlCAtTheFirstPauseStopsTheRun) {

@@ -1,0 +1,19 @@
+// What rewriting the form needs of the system's files, on a descriptor of
+// the C runtime. In each platform's file; each sets errno when it fails.
+#pragma once
+
+#include <cstddef>
+
+namespace orderform::io {
+
+long long size(int fd); // -1 when it cannot be told
+
+// One read or write of at most `n` bytes at offset `at`, as pread and
+// pwrite do it: the count of bytes moved, or -1.
+long long read_some(int fd, long long at, char *bytes, std::size_t n);
+long long write_some(int fd, long long at, const char *bytes, std::size_t n);
+
+bool cut(int fd, long long size);
+bool close(int fd);
+
+} // namespace orderform::io
