@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test. Each stage has a build tree of its own.
+# Builds the project and runs its tests, stage by stage; each stage has a build
+# tree of its own.
+#   tests/run-all.sh                  every stage, in this order
+#   tests/run-all.sh linux windows    the stages named
+# Stages: linux install sanitizers fuzz valgrind windows cpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+
+all_stages=(linux install sanitizers fuzz valgrind windows cpus)
+for name in "$@"; do
+    [[ " ${all_stages[*]} " == *" $name "* ]] ||
+        { echo "run-all.sh: no stage $name (stages: ${all_stages[*]})" >&2; exit 2; }
+done
+[ $# -gt 0 ] || set -- "${all_stages[@]}"
 
 stage() { printf '\n=== %s ===\n' "$1"; }
 
@@ -18,51 +29,73 @@ without_locale() { # COMMAND...
     env "${unset[@]}" "$@"
 }
 
-stage "Linux build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+stage_linux() {
+    stage "Linux build and tests"
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
+    cmake --build build -j "$jobs"
+    ctest --test-dir build --output-on-failure -j "$jobs"
+}
 
-stage "Install and package"
-# From the tree just tested, tests on: neither they nor GoogleTest may install a thing.
-checks/install-check.sh build
+stage_install() {
+    stage "Install and package"
+    # From the Linux tree, tests on: neither they nor GoogleTest may install a thing.
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
+    cmake --build build -j "$jobs"
+    checks/install-check.sh build
+}
 
-stage "Sanitizers: the whole suite under ASan and UBSan"
-# A finding ends a program with status 86: the programs' own status is 1.
-# Debug builds in a third of the time and gives the sharper reports.
-export ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFORMCHAIN_WERROR=ON \
-    -DFORMCHAIN_SANITIZE=ON
-cmake --build build-asan -j "$jobs"
-without_locale ctest --test-dir build-asan --output-on-failure -j "$jobs"
-unset ASAN_OPTIONS UBSAN_OPTIONS
+stage_sanitizers() {
+    stage "Sanitizers: the whole suite under ASan and UBSan"
+    # A finding ends a program with status 86: the programs' own status is 1.
+    # Debug builds in a third of the time and gives the sharper reports.
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFORMCHAIN_WERROR=ON \
+        -DFORMCHAIN_SANITIZE=ON
+    cmake --build build-asan -j "$jobs"
+    ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
+        without_locale ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
 
-stage "Fuzzing: a bounded run of each harness"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
-    -DCMAKE_CXX_COMPILER=clang++ -DFORMCHAIN_FUZZ=ON -DBUILD_TESTING=OFF
-cmake --build build-fuzz -j "$jobs" --target form_fuzz cmdtail_fuzz
-fuzz/run.sh build-fuzz
+stage_fuzz() {
+    stage "Fuzzing: a bounded run of each harness"
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
+        -DCMAKE_CXX_COMPILER=clang++ -DFORMCHAIN_FUZZ=ON -DBUILD_TESTING=OFF
+    cmake --build build-fuzz -j "$jobs" --target form_fuzz cmdtail_fuzz
+    fuzz/run.sh build-fuzz
+}
 
-stage "valgrind: the three programs on their main paths"
-cmake -S . -B build-valgrind -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
-    -DFORMCHAIN_STATIC=OFF
-cmake --build build-valgrind -j "$jobs" --target sheetnew sheetrun argrun recorder cleanup ref ez tr
-checks/valgrind.sh build-valgrind
+stage_valgrind() {
+    stage "valgrind: the three programs on their main paths"
+    cmake -S . -B build-valgrind -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
+        -DFORMCHAIN_STATIC=OFF
+    cmake --build build-valgrind -j "$jobs" --target sheetnew sheetrun argrun recorder cleanup ref \
+        ez tr
+    checks/valgrind.sh build-valgrind
+}
 
-stage "Windows: cross-built with mingw-w64, tested under Wine"
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-# The build sets up the tree's own Wine prefix once, before any test starts Wine.
-without_locale cmake --build build-windows -j "$jobs"
-without_locale ctest --test-dir build-windows --output-on-failure -j "$jobs"
+stage_windows() {
+    stage "Windows: cross-built with mingw-w64, tested under Wine"
+    cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+    # The build sets up the tree's own Wine prefix once, before any test starts Wine.
+    without_locale cmake --build build-windows -j "$jobs"
+    without_locale ctest --test-dir build-windows --output-on-failure -j "$jobs"
+}
 
-stage "Other CPUs: i686 natively, aarch64 and s390x under qemu-user"
-# 32-bit, unsigned char, big-endian: built with Debian's cross compilers,
-# linked statically, the tests' own children run through binfmt_misc.
-checks/qemu-binfmt.sh aarch64 s390x
-for cpu in i686 aarch64 s390x; do
-    cmake -S . -B "build-$cpu" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORMCHAIN_WERROR=ON \
-        -DCMAKE_TOOLCHAIN_FILE="cmake/linux-$cpu.cmake"
-    cmake --build "build-$cpu" -j "$jobs"
-    ctest --test-dir "build-$cpu" --output-on-failure -j "$jobs"
+stage_cpus() {
+    stage "Other CPUs: i686 natively, aarch64 and s390x under qemu-user"
+    # 32-bit, unsigned char, big-endian: built with Debian's cross compilers,
+    # linked statically, the tests' own children run through binfmt_misc,
+    # which this stage alone sets up, for the whole machine.
+    checks/qemu-binfmt.sh aarch64 s390x
+    local cpu
+    for cpu in i686 aarch64 s390x; do
+        cmake -S . -B "build-$cpu" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORMCHAIN_WERROR=ON \
+            -DCMAKE_TOOLCHAIN_FILE="cmake/linux-$cpu.cmake"
+        cmake --build "build-$cpu" -j "$jobs"
+        ctest --test-dir "build-$cpu" --output-on-failure -j "$jobs"
+    done
+}
+
+for name in "$@"; do
+    "stage_$name"
 done
