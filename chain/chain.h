@@ -22,8 +22,8 @@ inline std::string tr_line(const std::string &keyword, const std::string &keywor
 }
 
 // Hands `line` to the interpreter call and waits for it. A line that did not
-// run at all is reported ("prog: not run: why: line", without the line's
-// closing newline), and the caller goes on: what a command did is never asked.
+// run at all is reported ("prog: not run: why: line", the line up to its
+// first line break), and the caller goes on: what a command did is never asked.
 void run(const std::string &line);
 
 } // namespace chain

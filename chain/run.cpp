@@ -11,9 +11,8 @@ void run(const std::string &line) {
     interpreter::Outcome outcome = interpreter::run(line.c_str());
     if (outcome.started)
         return;
-    std::string shown = line;
-    if (!shown.empty() && shown.back() == '\n')
-        shown.pop_back();
+    // Up to its closing newline, or to a line break that kept it from running.
+    std::string shown = line.substr(0, line.find_first_of("\r\n"));
     // The line holds the user's values, in any script: print_line shows them
     // as written on a Windows console too.
     std::fflush(stdout);

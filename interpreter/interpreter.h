@@ -18,6 +18,8 @@ struct Outcome {
 
 // Flushes standard output, runs `line` (exactly as built, a closing newline
 // included) and waits for it. What the command itself did is never reported.
+// A line longer than max_line, or with a line break before its closing
+// newline, is not run.
 Outcome run(const char *line);
 
 // Standard output written through at once on a terminal, otherwise collected

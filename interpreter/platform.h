@@ -2,10 +2,16 @@
 // that are the same everywhere; not for use outside the interpreter.
 #pragma once
 
+#include "interpreter.h"
+
 #include <cstdio>
 #include <string>
 
 namespace interpreter {
+
+// The interpreter call once the rules that hold everywhere are met (run.cpp):
+// the platform's own limits, and the interpreter that runs the line.
+Outcome run_line(const char *line);
 
 bool is_terminal_stdout();
 

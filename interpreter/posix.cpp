@@ -100,8 +100,7 @@ int wait_for(pid_t pid) {
     return status;
 }
 
-Outcome run(const char *line) {
-    std::fflush(stdout);
+Outcome run_line(const char *line) {
     if (std::strlen(line) > static_cast<size_t>(max_line))
         return {false, "longer than 123 characters"};
     const char *comspec = std::getenv("COMSPEC");

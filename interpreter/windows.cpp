@@ -66,8 +66,7 @@ bool write_console_line(std::FILE *stream, const std::string &text) {
     return false;
 }
 
-Outcome run(const char *line) {
-    std::fflush(stdout);
+Outcome run_line(const char *line) {
     std::string text(line);
     std::wstring command = wide(text);
     if (command.empty() && !text.empty())

@@ -55,6 +55,12 @@ inline Case ran(const char *name, Lines args, const Lines &tools,
     return c;
 }
 
+// A run whose refused lines the caller names in `err`.
+inline Case refusing(Case c, std::string err) {
+    c.err = std::move(err);
+    return c;
+}
+
 const std::string k110(110, 'k');
 const std::string k111(111, 'k');
 const std::string n106(106, 'n');
@@ -114,6 +120,21 @@ const Case cases[] = {
         {"ref Ωmega.txt αβγ", "tr temp.txt αβγ привет\n"}),
     ran("emoji", {"e", "😀 list.txt", "🍎"}, {"ref 😀 list.txt 🍎", "ez temp.txt 🍎"}),
     ran("arabic_and_hebrew", {"EZ", "ملف.txt", "שלום"}, {"ref ملف.txt שלום", "ez temp.txt שלום"}),
+    // A DOS command line could not hold a line break: a line with one before
+    // its end is not run, and shown up to it. The tr line's own closing
+    // newline is no line break of a value.
+    refusing(ran("line_feed_in_keyword", {"EZ", "data.txt", "apple\npear"}, {}),
+             "argrun: not run: holds a line break: ref data.txt apple\n"
+             "argrun: not run: holds a line break: ez temp.txt apple\n"),
+    refusing(
+        ran("carriage_return_in_file_name", {"EZ", "da\rta.txt", "apple"}, {"ez temp.txt apple"}),
+        "argrun: not run: holds a line break: ref da\n"),
+    refusing(ran("line_feed_in_second_keyword", {"TR", "data.txt", "apple", "pe\nar"},
+                 {"ref data.txt apple"}),
+             "argrun: not run: holds a line break: tr temp.txt apple pe\n"),
+    refusing(ran("carriage_return_before_the_closing_newline",
+                 {"TR", "data.txt", "apple", "pear\r"}, {"ref data.txt apple"}),
+             "argrun: not run: holds a line break: tr temp.txt apple pear\n"),
 };
 
 // What the limit of 123 counts differs: bytes where values are bytes, UTF-16

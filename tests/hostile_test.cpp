@@ -584,30 +584,33 @@ const ToolRow tool_rows[] = {
      "",
      {"data.txt", "result.txt"},
      "an pear>out.txt;rm a day\n"},
+    // A line break in a value: the line is not run, whatever follows it.
     {"argrun_newline_in_keyword",
      "",
      {"EZ", "data.txt", "apple\ndel data.txt"},
-     "Before files sweeped.\n" + prompt +
-         "ref: 1 line(s) written to temp.txt\nan [apple] a day\nProcess Finished.\n",
-     "",
+     "Before files sweeped.\n" + prompt + "Process Finished.\n",
+     "argrun: not run: holds a line break: ref data.txt apple\n"
+     "argrun: not run: holds a line break: ez temp.txt apple\n"
+     "File not found\n",
      {"data.txt"},
      ""},
     {"argrun_carriage_return_in_filename",
      "",
      {"TR", "data.txt\rdel data.txt", "apple", "pear"},
      "Before files sweeped.\n" + prompt + "Process Finished.\n",
-     "usage: ref FILE KEYWORD\ntr: temp.txt: No such file or directory\nFile not found\n",
+     "argrun: not run: holds a line break: ref data.txt\n"
+     "tr: temp.txt: No such file or directory\nFile not found\n",
      {"data.txt"},
      ""},
     {"argrun_newline_in_second_keyword",
      "",
      {"TR", "data.txt", "apple", "pear\ndel data.txt"},
      "Before files sweeped.\n" + prompt +
-         "ref: 1 line(s) written to temp.txt\ntr: 1 line(s) written to result.txt\n"
+         "ref: 1 line(s) written to temp.txt\n"
          "Process Finished.\n",
-     "",
-     {"data.txt", "result.txt"},
-     "an pear a day\n"},
+     "argrun: not run: holds a line break: tr temp.txt apple pear\n",
+     {"data.txt"},
+     ""},
 };
 
 class ToolValues : public testing::TestWithParam<ToolRow> {};

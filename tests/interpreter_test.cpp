@@ -91,8 +91,6 @@ TEST(OutsideProgram, GetsItsTailSplitTheDosWay) {
         {"showargs \"\" x", shown({"", "x"})},
         {"showargs a\\\\\"b c\" \\\"q\\\" c:\\dir\\", shown({"a\\b c", "\"q\"", "c:\\dir\\"})},
         {"ref" + std::string(62, ' '), shown({}, "ref")}, // the blank form's ref line
-        {"showargs one\ntwo", shown({"one"})},            // nothing after a newline runs
-        {"showargs one\rtwo", shown({"one"})},
     };
     for (const Case &c : cases) {
         Bench bench;
@@ -511,6 +509,35 @@ TEST(LineLength, OneHundredTwentyThreeCharactersAtMostNewlineIncluded) {
         r = bench.run({line}, "",
                       {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", logdir.file("log")}});
         EXPECT_EQ(logdir.exists("log"), c.runs) << c.length;
+    }
+}
+
+// A DOS command line could not hold a line break: a line with one before
+// its closing newline is not run, by the built-in interpreter or by one that
+// COMSPEC names, and is shown up to it.
+TEST(LineBreak, BeforeTheClosingNewlineTheLineIsNotRun) {
+    struct Case {
+        std::string line;
+        bool runs;
+    } cases[] = {
+        {"showargs one\n", true},    {"showargs one\ntwo", false}, {"showargs one\rtwo", false},
+        {"showargs one\r\n", false}, {"showargs one\n\n", false},  {"\nshowargs one", false},
+    };
+    for (const Case &c : cases) {
+        const std::string refused = "runline: not run: holds a line break: " +
+                                    c.line.substr(0, c.line.find_first_of("\r\n")) + "\n";
+        Bench bench;
+        Result r = bench.run({c.line});
+        EXPECT_EQ(r.out, c.runs ? shown({"one"}) : "") << c.line;
+        EXPECT_EQ(r.err, c.runs ? "" : refused) << c.line;
+
+        Scratch logdir;
+        r = bench.run({c.line}, "",
+                      {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", logdir.file("log")}});
+        EXPECT_EQ(r.err, c.runs ? "" : refused) << c.line;
+        EXPECT_EQ(logdir.exists("log") ? testsupport::read_file(logdir.file("log")) : "",
+                  c.runs ? c.line + '\0' : "")
+            << c.line;
     }
 }
 

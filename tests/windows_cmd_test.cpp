@@ -144,6 +144,19 @@ TEST_F(WithCmd, ArgrunTrGetsNoNewlineInItsKeyword) {
     EXPECT_EQ(listed(r.out), (Lines{"136 result.txt", "235 sample.txt"}));
 }
 
+// A value holding a line break would reach the tools whole through cmd.exe,
+// where a DOS command line could hold none: such a line is not run.
+TEST_F(WithCmd, ArgrunLineWithALineBreakIsNotRun) {
+    dir.write("sample.txt", sample());
+    Result r = run(ARGRUN_EXE, {"TR", "sample.txt", "apple", "plum\npear"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "argrun: not run: holds a line break: tr temp.txt apple plum\r\n");
+    EXPECT_TRUE(in_order(r.out, {"ref: 3 line(s) written to temp.txt\r\nProcess Finished.\r\n",
+                                 "Directory of ", prompt}));
+    EXPECT_EQ(listed(r.out), Lines{"235 sample.txt"});
+    EXPECT_EQ(dir.list(), Lines{"sample.txt"});
+}
+
 // Through cmd.exe and into the tools, file names and keywords in any script
 // arrive as they were given.
 TEST_F(WithCmd, ArgrunValuesInAnyScriptReachTheTools) {
