@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks what a user gets from an already built tree: `cmake --install` into a
-# scratch DESTDIR holds the three programs and their manual pages and nothing
-# else, the installed programs run from there, the manual pages lint clean and
-# their SYNOPSIS agrees with what the programs accept, and `cpack -G DEB`
-# makes a package with the same files and correct control data.
+# scratch DESTDIR holds the three programs, their manual pages and their
+# documents (copyright, changelog, README) and nothing else, the installed
+# programs run from there, the manual pages lint clean and their SYNOPSIS
+# agrees with what the programs accept, and `cpack -G DEB` makes a package
+# with the same files, lintian's override for the static programs, and
+# correct control data, which lintian passes as it is.
 #   checks/install-check.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: checks/install-check.sh BUILD_DIR}" && pwd)
@@ -27,13 +29,14 @@ files_under() { (cd "$1" && find . ! -type d | sed 's|^\./||; s|\.gz$||' | LC_AL
 expected_files() { # PREFIX
     for p in "${programs[@]}"; do echo "$1/bin/$p"; done
     for p in "${programs[@]}"; do echo "$1/share/man/man1/$p.1"; done
+    for d in copyright changelog README.md; do echo "$1/share/doc/formchain/$d"; done
 }
 
 # --- The installed tree ------------------------------------------------------
 dest="$scratch/dest"
 prefix=/usr/local
 DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
-same_or_fail "installed tree holds exactly the three programs and three manual pages" \
+same_or_fail "installed tree holds exactly the programs, manual pages and documents" \
     "$(expected_files "${prefix#/}" | LC_ALL=C sort)" "$(files_under "$dest")"
 bin="$dest$prefix/bin"
 man1="$dest$prefix/share/man/man1"
@@ -191,8 +194,8 @@ deb=${debs[0]}
 
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); sub(/\.gz$/, "", $6); print $6 }' |
     LC_ALL=C sort)
-same_or_fail "package holds exactly the three programs and three manual pages" \
-    "$(expected_files usr | LC_ALL=C sort)" "$listed"
+same_or_fail "package holds exactly the programs, manual pages, documents and lintian override" \
+    "$( (expected_files usr && echo usr/share/lintian/overrides/formchain) | LC_ALL=C sort)" "$listed"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -237,19 +240,53 @@ depends=$(field Depends | tr ',' '\n' | awk 'NF { print $1 }' | LC_ALL=C sort -u
 same_or_fail "control: Depends names the packages of the linked libraries" \
     "$needed_packages" "$depends"
 
-# Three tags are let through on purpose. The package holds the programs and
-# their manual pages alone, with no copyright file (the project states no
-# licence to put in one) and no changelog; and the programs are linked
-# statically by choice, so that a runner, started once for every order,
-# skips the dynamic loader.
-if lintian --fail-on error,warning \
-    --suppress-tags no-copyright-file,no-changelog,statically-linked-binary \
-    "$deb" >"$scratch/lintian" 2>&1; then
+# The documents: the licence, in Debian's machine-readable format, with the
+# terms of LICENSE; the project's changelog, its latest entry this version;
+# the README.
+docs="$root/usr/share/doc/formchain"
+licence_terms() { sed -n '/^Permission is hereby granted/,$p' "$1"; }
+dep5_licence_text() { # the text of the License field of Files: *
+    awk '/^Files: \*$/ { files = 1 } files && /^License:/ { text = 1; next }
+         text && /^ / { sub(/^ /, ""); print ($0 == "." ? "" : $0); next } text { exit }' "$1"
+}
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:[A-Z]*=//p' "$build/CMakeCache.txt")
+if grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+    "$docs/copyright" && grep -qx 'Copyright: 2026 The formchain authors' "$docs/copyright" &&
+    grep -qx 'License: Expat' "$docs/copyright" &&
+    [ -n "$(licence_terms "$source_dir/LICENSE")" ] &&
+    [ "$(dep5_licence_text "$docs/copyright")" = "$(licence_terms "$source_dir/LICENSE")" ]; then
+    pass "copyright: machine-readable, the holders and terms of LICENSE"
+else
+    fail "copyright does not carry LICENSE in Debian's format:"
+    cat "$docs/copyright" >&2
+fi
+gzip -dc "$docs/changelog.gz" >"$scratch/changelog" || :
+gzip -dc "$docs/README.md.gz" >"$scratch/README.md" || :
+if cmp -s "$scratch/changelog" "$source_dir/CHANGELOG" &&
+    [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ]; then
+    pass "changelog.gz is CHANGELOG, its latest entry version $version"
+else
+    fail "changelog.gz: not CHANGELOG, or its latest entry is not version $version"
+fi
+if cmp -s "$scratch/README.md" "$source_dir/README.md"; then
+    pass "README.md.gz is the README"
+else
+    fail "README.md.gz is not the README"
+fi
+
+# lintian as a user runs it on the package, nothing suppressed: the one tag
+# let through is the one the package's own override states, for each program.
+if lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1; then
     pass "lintian: no errors or warnings"
 else
     fail "lintian:"
     cat "$scratch/lintian" >&2
 fi
+lintian --show-overrides "$deb" 2>/dev/null | sed -n 's/^O: //p' >"$scratch/overridden" || true
+same_or_fail "lintian overrides statically-linked-binary for the programs, and nothing else" \
+    "$(for p in "${programs[@]}"; do echo "formchain: statically-linked-binary [usr/bin/$p]"; done |
+        LC_ALL=C sort)" \
+    "$(LC_ALL=C sort "$scratch/overridden")"
 
 if [ "$failures" != 0 ]; then
     echo "$failures check(s) failed" >&2

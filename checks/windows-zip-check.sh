@@ -29,8 +29,8 @@ if [ ! -f "$zip" ]; then
     fail "cpack made no $top.zip"
     exit 1
 fi
-same_or_fail "the zip holds the three programs, README.txt and three HTML manual pages" \
-    "$(printf '%s\n' "$top/README.txt" "$top/argrun.exe" "$top/man/argrun.html" \
+same_or_fail "the zip holds the three programs, README.txt, LICENSE.txt and the HTML manual pages" \
+    "$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/argrun.exe" "$top/man/argrun.html" \
         "$top/man/sheetnew.html" "$top/man/sheetrun.html" "$top/sheetnew.exe" \
         "$top/sheetrun.exe" | LC_ALL=C sort)" \
     "$(cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)"
@@ -46,6 +46,13 @@ if grep -q "^formchain $version for 64-bit Windows"$'\r'"\$" "$unpacked/README.t
     pass "README.txt has the version and CR LF line ends"
 else
     fail "README.txt: no version line, or lines without CR LF"
+fi
+# LICENSE.txt is the licence, also for Notepad.
+if [ "$(tr -d '\r' <"$unpacked/LICENSE.txt")" = "$(cat "$(dirname "$0")/../LICENSE")" ] &&
+    [ "$(grep -c $'\r$' "$unpacked/LICENSE.txt")" = "$(wc -l <"$unpacked/LICENSE.txt")" ]; then
+    pass "LICENSE.txt is the licence, with CR LF line ends"
+else
+    fail "LICENSE.txt is not the licence with CR LF line ends"
 fi
 for page in sheetnew sheetrun argrun; do
     if grep -q "<title>${page^^}(1)</title>" "$unpacked/man/$page.html"; then

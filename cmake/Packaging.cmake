@@ -1,20 +1,73 @@
-# Install rules and the Debian package. Only the three programs and their
-# manual pages are installed: the stand-in tools would hide the system's own
-# tr on PATH, and the test fixtures are of no use outside the build tree.
-# Everything installed belongs to the one component "formchain", and the
-# package takes that component alone, so that nothing a test framework might
-# install can slip into it.
+# Install rules and the Debian package. Only the three programs, their
+# manual pages and their documents are installed: the stand-in tools would
+# hide the system's own tr on PATH, and the test fixtures are of no use
+# outside the build tree. Everything installed belongs to the component
+# "formchain", and the package takes that component and "debian" (what only
+# the package carries) alone, so that nothing a test framework might install
+# can slip into it.
 # On Windows the package is a zip: the programs at its top, with a README.txt
-# on running them and the manual pages as HTML.
+# on running them, the licence and the manual pages as HTML.
 include(GNUInstallDirs)
+find_program(GZIP_EXECUTABLE gzip)
+
+# formchain_compress(OUT_VAR SOURCE NAME): SOURCE made ready to install as
+# NAME in the current build directory, compressed to NAME.gz where gzip is at
+# hand, as Debian's policy wants documents in a package; -n keeps the name and
+# time stamp out of the archive, so that the package builds reproducibly.
+function(formchain_compress out_var source name)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    set(compress)
+    if(GZIP_EXECUTABLE)
+        set(compress COMMAND ${GZIP_EXECUTABLE} -9nf ${name})
+        string(APPEND out .gz)
+    endif()
+    add_custom_command(
+        OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${name} ${compress}
+        DEPENDS ${source}
+        COMMENT "Making ${name} ready to install"
+        VERBATIM)
+    set(${out_var} ${out} PARENT_SCOPE)
+endfunction()
 
 if(WIN32)
     set(FORMCHAIN_BINDIR .)
     configure_file(${PROJECT_SOURCE_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/README.txt
                    NEWLINE_STYLE WIN32)
-    install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT formchain)
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY
+                   NEWLINE_STYLE WIN32)
+    install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
+            DESTINATION . COMPONENT formchain)
 else()
     set(FORMCHAIN_BINDIR ${CMAKE_INSTALL_BINDIR})
+
+    # The licence in Debian's machine-readable copyright format: the holders
+    # from its copyright line, its terms as the text of the licence field.
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+    string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" _ "${licence}")
+    set(copyright ${CMAKE_MATCH_1})
+    string(FIND "${licence}" "Permission is hereby granted" start)
+    string(SUBSTRING "${licence}" ${start} -1 terms)
+    string(STRIP "${terms}" terms)
+    string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+    string(REPLACE "\n" "\n " terms " ${terms}")
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright
+                   @ONLY)
+
+    formchain_compress(changelog ${PROJECT_SOURCE_DIR}/CHANGELOG changelog)
+    formchain_compress(readme ${PROJECT_SOURCE_DIR}/README.md README.md)
+    add_custom_target(documents ALL DEPENDS ${changelog} ${readme})
+    install(FILES ${PROJECT_BINARY_DIR}/copyright ${changelog} ${readme}
+            DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT formchain)
+
+    # lintian holds a static program to be a mistake; here it is the choice
+    # the file states. Only the package carries it, for the system's lintian.
+    if(FORMCHAIN_STATIC AND FORMCHAIN_LINKS_STATIC AND NOT FORMCHAIN_SANITIZE)
+        install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+                DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME formchain
+                COMPONENT debian EXCLUDE_FROM_ALL)
+    endif()
 endif()
 install(TARGETS sheetnew sheetrun argrun RUNTIME DESTINATION ${FORMCHAIN_BINDIR}
         COMPONENT formchain)
@@ -33,7 +86,8 @@ of keywords: sheetnew writes a blank order form, sheetrun runs the order\n\
 written on it, and argrun runs an order given on its command line.\n\
 The outside tools themselves are not part of this package.")
 set(CPACK_PACKAGE_CONTACT "${FORMCHAIN_PACKAGE_MAINTAINER}")
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};formchain;/")
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};formchain;/;${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
