@@ -63,7 +63,7 @@ else()
 
     # lintian holds a static program to be a mistake; here it is the choice
     # the file states. Only the package carries it, for the system's lintian.
-    if(FORMCHAIN_STATIC AND FORMCHAIN_LINKS_STATIC AND NOT FORMCHAIN_SANITIZE)
+    if(link_static OR CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
         install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
                 DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME formchain
                 COMPONENT debian EXCLUDE_FROM_ALL)
