@@ -40,3 +40,11 @@ if(CMAKE_CROSSCOMPILING_EMULATOR AND FORMCHAIN_SCRIPT)
              COMMAND bash ${PROJECT_SOURCE_DIR}/checks/windows-console-check.sh
                      $<TARGET_FILE:sheetrun> ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
+
+# sheetnew at links of the Unix side and on a full disk, which a Windows
+# program under Wine cannot make for itself.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME windows_sheetnew
+             COMMAND bash ${PROJECT_SOURCE_DIR}/checks/windows-sheetnew-check.sh
+                     $<TARGET_FILE:sheetnew> ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()

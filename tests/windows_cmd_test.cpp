@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <regex>
 #include <windows.h>
 
@@ -29,14 +31,11 @@ class WithCmd : public testing::Test {
     }
 
     // Standard input is a file, never a console: every pause passes on.
-    Result run(const std::string &program, const Lines &args) const {
+    Result run(const std::string &program, const Lines &args,
+               std::map<std::string, std::optional<std::string>> env = {}) const {
         const char *path = std::getenv("PATH");
-        return testsupport::run({native(program),
-                                 args,
-                                 dir.path(),
-                                 "",
-                                 {{"PATH", native(TOOLS_DIR) + ";" + (path ? path : "")}},
-                                 30});
+        env["PATH"] = native(TOOLS_DIR) + ";" + (path ? path : "");
+        return testsupport::run({native(program), args, dir.path(), "", env, 30});
     }
 
     Scratch dir;
@@ -133,6 +132,28 @@ TEST_F(WithCmd, ArgrunRunsTheWholeChain) {
 
 // tr's line ends in a newline; tr must not get it as the end of its last
 // argument, or every line it writes would be broken in two.
+// cmd.exe looks for a command in the current folder before PATH, as
+// COMMAND.COM did, so a cleanup.cmd beside the files runs in place of the
+// tool. Windows leaves the folder out where NoDefaultCurrentDirectoryInExePath
+// is set; Wine's cmd.exe (8.0) does not look at it.
+TEST_F(WithCmd, ACommandBesideTheFilesRunsInPlaceOfTheTool) {
+    bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    dir.write("sample.txt", sample());
+    dir.write("cleanup.cmd", "@echo cleanup.cmd beside the files, given %1\r\n");
+    const std::string local = "cleanup.cmd beside the files, given 20\r\n";
+    for (bool turned_off : {false, true}) {
+        SCOPED_TRACE(turned_off ? "NoDefaultCurrentDirectoryInExePath set" : "as it comes");
+        Result r = run(ARGRUN_EXE, {"EZ", "sample.txt", "apple"},
+                       {{"NoDefaultCurrentDirectoryInExePath",
+                         turned_off ? std::optional<std::string>("1") : std::nullopt}});
+        EXPECT_EQ(r.status, 1);
+        if (!turned_off || wine)
+            EXPECT_TRUE(in_order(r.out, {local, "Before files sweeped.\r\n", "ref: 3 line(s)"}));
+        else
+            EXPECT_EQ(r.out.find(local), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(WithCmd, ArgrunTrGetsNoNewlineInItsKeyword) {
     dir.write("sample.txt", sample());
     Result r = run(ARGRUN_EXE, {"TR", "sample.txt", "apple", "plum"});

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# sheetnew.exe under Wine where the Windows tests cannot reach: at links of
+# the Unix side, which Wine shows to programs as the files they lead to, and
+# on a full disk (a small tmpfs, where the system lets root mount one). Each
+# case checks standard error byte for byte and the folder's entries after.
+#   checks/windows-sheetnew-check.sh SHEETNEW_EXE EMULATOR...
+set -euo pipefail
+sheetnew=${1:?usage: checks/windows-sheetnew-check.sh SHEETNEW_EXE EMULATOR...}
+shift
+emulator=("$@")
+
+# shellcheck source=checks/pass-fail.sh
+. "$(dirname "$0")/pass-fail.sh"
+
+scratch=$(mktemp -d)
+mounted=""
+cleanup() {
+    [ -z "$mounted" ] || umount "$mounted"
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Each entry of a folder: its kind, inode, size and what it holds or leads to.
+entries() { # DIR
+    local name
+    for name in "$1"/* "$1"/.[!.]*; do
+        [ -e "$name" ] || [ -L "$name" ] || continue
+        stat -c '%n %F %i %s' "$name"
+        if [ -L "$name" ]; then
+            readlink "$name"
+        elif [ -f "$name" ]; then
+            od -An -c "$name"
+        fi
+    done
+}
+
+case_in() { # WHAT DIR EXPECTED_ERR [OTHER_DIR]
+    local what=$1 dir=$2 expected=$3 other=${4:-} before others
+    before=$(entries "$dir")
+    [ -z "$other" ] || others=$(entries "$other")
+    (cd "$dir" && "${emulator[@]}" "$sheetnew" >"$scratch/out" 2>"$scratch/err") || true
+    same_or_fail "$what: standard error" "$(printf '%s' "$expected" | od -An -c)" \
+        "$(od -An -c "$scratch/err")"
+    same_or_fail "$what: nothing on standard output" "" "$(cat "$scratch/out")"
+    same_or_fail "$what: the folder as it was" "$before" "$(entries "$dir")"
+    [ -z "$other" ] || same_or_fail "$what: $other as it was" "$others" "$(entries "$other")"
+}
+
+mkdir "$scratch/elsewhere"
+printf 'TR\r\nmine.txt\r\n' >"$scratch/elsewhere/mine.txt"
+
+mkdir "$scratch/to-a-file"
+ln -s "$scratch/elsewhere/mine.txt" "$scratch/to-a-file/odrform.txt"
+case_in "a link to a file elsewhere" "$scratch/to-a-file" \
+    $'sheetnew: odrform.txt: is a symbolic link\r\n' "$scratch/elsewhere"
+
+# Wine shows a link that leads nowhere as no file at all.
+mkdir "$scratch/dangling"
+ln -s "$scratch/elsewhere/gone.txt" "$scratch/dangling/odrform.txt"
+case_in "a dangling link" "$scratch/dangling" \
+    $'sheetnew: odrform.txt: No such file or directory\r\n' "$scratch/elsewhere"
+
+mkdir "$scratch/to-null"
+ln -s /dev/null "$scratch/to-null/odrform.txt"
+case_in "a link to /dev/null" "$scratch/to-null" $'sheetnew: odrform.txt: not a regular file\r\n'
+
+mkdir "$scratch/disk"
+if mount -t tmpfs -o size=64k formchain "$scratch/disk" 2>"$scratch/mount.err"; then
+    mounted=$scratch/disk
+    mkdir "$scratch/disk/none" "$scratch/disk/empty"
+    : >"$scratch/disk/empty/odrform.txt"
+    cat /dev/zero >"$scratch/disk/filler" 2>/dev/null || true
+    case_in "no form on a full disk" "$scratch/disk/none" \
+        $'sheetnew: odrform.txt: No space left on device\r\n'
+    case_in "an empty form on a full disk" "$scratch/disk/empty" \
+        $'sheetnew: odrform.txt: No space left on device\r\n'
+else
+    printf 'skipped: the full disk, as a tmpfs cannot be mounted here: %s\n' \
+        "$(cat "$scratch/mount.err")"
+fi
+
+[ "$failures" = 0 ]
