@@ -6,6 +6,7 @@
 #include "startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     interpreter::setup_stdout();
+    // What is still buffered at the end goes out then, and is checked too.
+    std::atexit([] { diag::check_stdout(); });
 
     // A TR order without its second keyword gets the banner too, before
     // anything has run, rather than a half-built tr line.

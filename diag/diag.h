@@ -19,4 +19,11 @@ const char *getprogname();
 // "prog: " and the formatted message, then a newline.
 void warnx(const char *format, ...) DIAG_PRINTF(1, 2);
 
+// Flushes standard output. The first time writing it has failed (a full
+// disk, an I/O error), says so, once: "prog: write error: why", with the
+// reason `known` when the write went round the stream, else the flush's own;
+// without one when neither is known any more. A reader that has closed a
+// pipe ends the program with SIGPIPE before this, as it ends any program.
+void check_stdout(int known = 0);
+
 } // namespace diag

@@ -1,13 +1,16 @@
 #include "diag.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace diag {
 
 namespace {
 const char *progname = "";
-}
+bool write_error_said = false;
+} // namespace
 
 void setprogname(const char *name) {
     progname = name;
@@ -18,13 +21,27 @@ const char *getprogname() {
 }
 
 void warnx(const char *format, ...) {
-    std::fflush(stdout);
+    check_stdout();
     std::fprintf(stderr, "%s: ", progname);
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputc('\n', stderr);
+}
+
+void check_stdout(int known) {
+    errno = 0;
+    int why = std::fflush(stdout) != 0 ? errno : 0;
+    if (known != 0)
+        why = known;
+    if (write_error_said || (why == 0 && !std::ferror(stdout)))
+        return;
+    write_error_said = true;
+    if (why != 0)
+        std::fprintf(stderr, "%s: write error: %s\n", progname, std::strerror(why));
+    else
+        std::fprintf(stderr, "%s: write error\n", progname);
 }
 
 } // namespace diag

@@ -153,16 +153,28 @@ int matching_files(const std::string &pattern, DirListing &files) {
     return why;
 }
 
-void write_all(int fd, std::string_view text) {
+// 0, or the error number of the write that failed; the rest is not written
+// (a pager that has quit wants no more, a full disk takes no more).
+int write_all(int fd, std::string_view text) {
     std::string_view::size_type done = 0;
     while (done < text.size()) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n == -1 && errno == EINTR)
             continue;
         if (n <= 0)
-            return; // the reader has gone: the rest is not wanted
+            return n == 0 ? EIO : errno;
         done += static_cast<std::string_view::size_type>(n);
     }
+    return 0;
+}
+
+// The first write to standard output of this line that failed: the listing
+// goes round the stream, and the stream forgets why once a flush has failed.
+int stdout_failure = 0;
+
+void note_stdout_failure(int why) {
+    if (stdout_failure == 0)
+        stdout_failure = why;
 }
 
 // Starts the system's `more` on `input`. util-linux's more (2.38 on) waits for a
@@ -281,8 +293,11 @@ void dir(const std::string &tail) {
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     std::string note;
     auto show = [&](int fd) {
-        note = files.write(folder, free, terminal,
-                           [fd](std::string_view piece) { write_all(fd, piece); });
+        note = files.write(folder, free, terminal, [fd](std::string_view piece) {
+            int why = write_all(fd, piece);
+            if (why != 0 && fd == STDOUT_FILENO)
+                note_stdout_failure(why);
+        });
     };
     if (paged && terminal)
         page(show);
@@ -323,6 +338,7 @@ Outcome run_builtin(const std::string &line) {
     if (command.name.empty())
         return {}; // a blank line does nothing
     Outcome outcome;
+    stdout_failure = 0;
     if (same_word(command.name, "pause"))
         pause();
     else if (same_word(command.name, "del"))
@@ -331,7 +347,12 @@ Outcome run_builtin(const std::string &line) {
         dir(command.tail);
     else
         outcome = outside(command.name, command.tail);
-    std::fflush(stdout);
+    // A pause's prompt is flushed before its key and its line end after it:
+    // a device that refused the one refuses the other here, and says why.
+    errno = 0;
+    if (std::fflush(stdout) != 0)
+        note_stdout_failure(errno != 0 ? errno : EIO);
+    outcome.stdout_error = stdout_failure;
     return outcome;
 }
 

@@ -12,8 +12,10 @@ namespace interpreter {
 constexpr int max_line = 123;
 
 struct Outcome {
-    bool started = true; // false: nothing ran at all
-    std::string why;     // when nothing ran: the reason, for the caller's diagnostic
+    bool started = true;  // false: nothing ran at all
+    std::string why;      // when nothing ran: the reason, for the caller's diagnostic
+    int stdout_error = 0; // what the interpreter itself wrote to standard output
+                          // and could not: the error number, for the caller to say
 };
 
 // Flushes standard output, runs `line` (exactly as built, a closing newline

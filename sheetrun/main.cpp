@@ -8,6 +8,7 @@
 #include "startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -43,6 +44,8 @@ int main() {
         return 1;
     }
     interpreter::setup_stdout();
+    // What is still buffered at the end goes out then, and is checked too.
+    std::atexit([] { diag::check_stdout(); });
     orderform::Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
 
     // 1. and 2. Sweep away what an earlier run left.

@@ -1,13 +1,19 @@
 // The programs started in an unusual world: a standard descriptor closed, no
-// process left for a tool. Each runs with the built-in interpreter and a probe
-// for every tool, which logs what it was handed as its standard descriptors.
+// process left for a tool, standard output that takes nothing. Each runs with
+// the built-in interpreter and a probe for every tool, which logs what it was
+// handed as its standard descriptors.
+#include "child_posix.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -217,6 +223,134 @@ TEST_P(OneProcessAllowed, EachToolIsNotRunWithTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(World, OneProcessAllowed, testing::ValuesIn(starved_rows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Standard output that takes nothing: a full disk says so once, on standard
+// error, and the chain goes on; a reader that has gone ends the run with
+// SIGPIPE, as it ends any program, with nothing said.
+enum class Out { full_disk, reader_gone };
+
+struct Unwritable {
+    const char *name;
+    std::string exe;
+    std::vector<std::string> args;
+    std::string form;
+    Out out;
+    int signal;
+    std::string err, tools; // the probe's log, one line a tool that ran
+};
+
+const std::string full = "write error: No space left on device\n";
+const std::string ran = ": null open open\n"; // standard input: /dev/null
+const std::string tr_form = "TR\r\ndata.dat\r\napple\r\npear\r\n";
+
+const Unwritable unwritable_rows[] = {
+    {"argrun",
+     ARGRUN_EXE,
+     {"EZ", "data.dat", "apple"},
+     "",
+     Out::full_disk,
+     0,
+     "argrun: " + full + nothing_left,
+     "cleanup" + ran + "ref" + ran + "ez" + ran},
+    {"sheetrun",
+     SHEETRUN_EXE,
+     {},
+     tr_form,
+     Out::full_disk,
+     0,
+     "sheetrun: " + full + nothing_left,
+     "cleanup" + ran + "ref" + ran + "tr" + ran},
+    // All of it still in the buffer at the end.
+    {"argrun_banner", ARGRUN_EXE, {}, "", Out::full_disk, 0, "argrun: " + full, ""},
+    // Nothing to write, nothing to say.
+    {"sheetnew", SHEETNEW_EXE, {}, "", Out::full_disk, 0, "", ""},
+    // The first failure is the interpreter's own: the listing, which goes
+    // round the stream, and the pause's prompt.
+    {"listing",
+     RUNLINE_EXE,
+     {"dir *.dat", "pause", "ref data.dat apple"},
+     "",
+     Out::full_disk,
+     0,
+     "runline: " + full,
+     "ref" + ran},
+    {"prompt",
+     RUNLINE_EXE,
+     {"pause", "dir *.dat", "ref data.dat apple"},
+     "",
+     Out::full_disk,
+     0,
+     "runline: " + full,
+     "ref" + ran},
+    {"argrun_reader_gone",
+     ARGRUN_EXE,
+     {"EZ", "data.dat", "apple"},
+     "",
+     Out::reader_gone,
+     SIGPIPE,
+     "",
+     "cleanup" + ran},
+    {"sheetrun_reader_gone",
+     SHEETRUN_EXE,
+     {},
+     tr_form,
+     Out::reader_gone,
+     SIGPIPE,
+     "",
+     "cleanup" + ran},
+};
+
+class UnwritableStdout : public testing::TestWithParam<Unwritable> {};
+
+TEST_P(UnwritableStdout, IsSaidOnceAndTheChainGoesOn) {
+    const Unwritable &row = GetParam();
+    Scratch dir, bin, logdir, io;
+    dir.write("data.dat", "an apple a day\n");
+    if (!row.form.empty())
+        dir.write("odrform.txt", row.form);
+    for (const char *tool : {"cleanup", "ref", "ez", "tr"})
+        fs::create_symlink(FDPROBE_EXE, bin.file(tool));
+    testsupport::Command command{
+        row.exe,
+        row.args,
+        dir.path(),
+        "",
+        {{"COMSPEC", std::nullopt}, {"PATH", bin.path()}, {"PROBE_LOG", logdir.file("log")}},
+        20};
+
+    int out[2];
+    if (row.out == Out::full_disk) {
+        out[1] = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_NE(out[1], -1);
+    } else {
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        close(out[0]);
+    }
+    pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int err = open(io.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in == -1 || err == -1 || dup2(in, 0) == -1 || dup2(out[1], 1) == -1 ||
+            dup2(err, 2) == -1)
+            _exit(125);
+        testsupport::exec_command(command);
+    }
+    close(out[1]);
+    int status;
+    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+    }
+    Result r = testsupport::outcome_of(status);
+
+    EXPECT_EQ(r.signal, row.signal);
+    EXPECT_EQ(r.status, row.signal != 0 ? -1 : (row.exe == RUNLINE_EXE ? 0 : 1));
+    EXPECT_EQ(io.read("err"), row.err);
+    EXPECT_EQ(fs::exists(logdir.file("log")) ? testsupport::read_file(logdir.file("log")) : "",
+              row.tools);
+}
+
+INSTANTIATE_TEST_SUITE_P(World, UnwritableStdout, testing::ValuesIn(unwritable_rows),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
