@@ -117,7 +117,11 @@ TEST_P(ClosedDescriptor, GetsDevNullForTheProgramAndItsTools) {
     EXPECT_EQ(fs::exists(log) ? testsupport::read_file(log) : "",
               replaced(program.tools, "XXX", closed.tools_get));
     if (program.name == std::string("sheetnew")) {
-        EXPECT_EQ(dir.read("odrform.txt").size(), 256u);
+        const std::string stars(30, '*'), blank(30, ' ');
+        EXPECT_EQ(dir.read("odrform.txt"), stars + "\r\n**Amber Field Quiet Tally Desk\r\n" +
+                                               stars + "\r\nEZ/TR" + std::string(25, ' ') + "\r\n" +
+                                               blank + "\r\n" + blank + "\r\n" + blank + "\r\n" +
+                                               stars + "\r\n");
         EXPECT_EQ(dir.list(), (std::vector<std::string>{"data.dat", "odrform.txt"}));
     } else {
         EXPECT_EQ(dir.list(), std::vector<std::string>{"data.dat"});
@@ -134,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(World, ClosedDescriptor,
 
 // One process allowed to the runner's user: the runner itself. Each tool is
 // there, but cannot be started, and each line says so with the C library's
-// reason; the run goes on. The user is one of the runner's own, so that no
-// other process of it counts against the limit.
+// reason; the run goes on. The user is a number that this test alone takes,
+// so that no other process counts against the limit.
 struct Starved {
     const char *name;
     std::string exe;
