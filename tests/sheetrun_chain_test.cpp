@@ -119,4 +119,29 @@ TEST(SheetrunTerminal, AKeyWithoutEnterGoesOnAtEachPause) {
     EXPECT_TRUE(testsupport::same_mode(term.mode(), term.initial_mode()));
 }
 
+// Two runs in one folder share the form: the blank form that sheetnew writes
+// while sheetrun waits at its first pause goes with sheetrun's del.
+TEST(SheetrunTerminal, AFormWrittenDuringARunIsDeletedByIt) {
+    Scratch dir;
+    dir.write("sample.txt", "an apple\n");
+    dir.write("odrform.txt", stars + "\r\n**Amber Field Quiet Tally Desk\r\n" + stars +
+                                 "\r\nEZ\r\nsample.txt\r\napple\r\n");
+
+    testsupport::Terminal term({SHEETRUN_EXE, {}, dir.path(), "", builtin_with_tools(), 20});
+    ASSERT_TRUE(term.wait_for("ref sample.txt apple\r\nPress any key to continue . . ."))
+        << term.shown();
+    Result made = testsupport::run({SHEETNEW_EXE, {}, dir.path(), "", {}, 10});
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(dir.read("odrform.txt").size(), 256u) << "sheetnew wrote no blank form";
+    for (const char *step : {"ez temp.txt apple\r\nPress any key to continue . . .",
+                             "bytes free\r\nPress any key to continue . . ."}) {
+        term.type(" ");
+        ASSERT_TRUE(term.wait_for(step)) << term.shown();
+    }
+    term.type(" ");
+    Result r = term.finish();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"sample.txt"});
+}
+
 } // namespace
