@@ -13,20 +13,36 @@
 using chain::run;
 
 static const char *const banner[] = {
-    "**********************************\n",
-    "** Order Form for Command Line. **\n",
-    "** Please tune next sample. ******\n",
-    "**********************************\n",
-    "Usage : argrun EZ filename.txt keyword \n",
-    "\n",
-    "Usage : argrun TR filename.txt keyword1 kewword2 \n",
-    "**********************************\n",
-    "** Please write correctly.  ******\n",
-    "**********************************\n",
+    "**********************************",
+    "** Order Form for Command Line. **",
+    "** Please tune next sample. ******",
+    "**********************************",
+    "Usage : argrun EZ filename.txt keyword ",
+    "",
+    "Usage : argrun TR filename.txt keyword1 kewword2 ",
+    "**********************************",
+    "** Please write correctly.  ******",
+    "**********************************",
 };
 
-static bool is_tr(const char *operation) {
-    return operation[0] == 'T' || operation[0] == 't';
+enum class Operation { none, ez, tr };
+
+// Only the operation's first letter counts, in either case.
+static Operation operation_of(const char *word) {
+    switch (word[0]) {
+    case 'E':
+    case 'e':
+        return Operation::ez;
+    case 'T':
+    case 't':
+        return Operation::tr;
+    default:
+        return Operation::none;
+    }
+}
+
+static void say(const char *text) {
+    interpreter::print_line(stdout, text);
 }
 
 int main(int argc, char **argv) {
@@ -42,37 +58,32 @@ int main(int argc, char **argv) {
 
     // A TR order without its second keyword gets the banner too, before
     // anything has run, rather than a half-built tr line.
-    if (argc < 4 || (is_tr(argv[1]) && argc < 5)) {
-        for (const char *piece : banner)
-            std::fputs(piece, stdout);
+    Operation operation = argc > 1 ? operation_of(argv[1]) : Operation::none;
+    if (argc < 4 || (operation == Operation::tr && argc < 5)) {
+        for (const char *line : banner)
+            say(line);
         return 1;
     }
 
-    // 1-3. Sweep up after an earlier run, then give the user one pause.
+    // Sweep up after an earlier run, then give the user one pause.
     run("cleanup 20");
-    std::fputs("Before files sweeped.\n", stdout);
+    say("Before files sweeped.");
     run("pause");
 
-    // 4. ref.
+    // ref, then ez or tr for the operation.
     run(chain::ref_line(argv[2], argv[3]));
-
-    // 5-7. Only the operation's first letter counts, in either case.
-    char checkcmd[257];
-    std::snprintf(checkcmd, sizeof checkcmd, "%s", argv[1]);
-    if (checkcmd[0] == 'E' || checkcmd[0] == 'e') {
+    if (operation == Operation::ez)
         run(chain::ez_line(argv[3]));
-    }
-    if (is_tr(checkcmd)) {
-        // argrun's tr line, alone of its tool lines, ends in a newline.
+    // argrun's tr line, alone of its tool lines, ends in a newline.
+    if (operation == Operation::tr)
         run(chain::tr_line(argv[3], argv[4]) + "\n");
-    }
 
-    // 8-11. Clear away the intermediate file and show what is left.
-    std::fputs("Process Finished.\n", stdout);
+    // Clear away the intermediate file and show what is left.
+    say("Process Finished.");
     run("del temp.txt");
     run("dir *.txt | more");
     run("pause\n");
 
-    // 12. The exit status is 1 after every run: callers rely on it.
+    // The exit status is 1 after every run: callers rely on it.
     return 1;
 }

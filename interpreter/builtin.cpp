@@ -29,13 +29,9 @@ namespace {
 
 bool same_word(const std::string &word, const char *command) {
     std::string::size_type i = 0;
-    for (; i < word.size() && command[i] != '\0'; ++i) {
-        char c = word[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != command[i])
+    for (; i < word.size() && command[i] != '\0'; ++i)
+        if (fold(word[i]) != command[i])
             return false;
-    }
     return i == word.size() && command[i] == '\0';
 }
 

@@ -6,11 +6,11 @@
 
 namespace interpreter {
 
-namespace {
-
 char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+namespace {
 
 // Plain wildcard matching; on a mismatch the last `*` takes one more character.
 bool glob(std::string_view pattern, std::string_view name) {

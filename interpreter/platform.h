@@ -13,6 +13,11 @@ namespace interpreter {
 // the platform's own limits, and the interpreter that runs the line.
 Outcome run_line(const char *line);
 
+// Why a line longer than max_line is not run, by the platform's count.
+inline std::string too_long() {
+    return "longer than " + std::to_string(max_line) + " characters";
+}
+
 bool is_terminal_stdout();
 
 // Writes `text` and a newline to `stream` when it is a console that must be

@@ -102,7 +102,7 @@ int wait_for(pid_t pid) {
 
 Outcome run_line(const char *line) {
     if (std::strlen(line) > static_cast<size_t>(max_line))
-        return {false, "longer than 123 characters"};
+        return {false, too_long()};
     const char *comspec = std::getenv("COMSPEC");
     if (comspec == nullptr || comspec[0] == '\0')
         return run_builtin(line);

@@ -192,10 +192,6 @@ bool close(int fd) {
 
 } // namespace io
 
-} // namespace orderform
-
-namespace orderform {
-
 // The OEM code page of the system's locale, which DOS programs wrote in.
 // GetOEMCP does not tell it to a program whose code page is UTF-8: it then
 // answers 65001. A locale without one (Unicode only) gets DOS's own, 437.

@@ -5,6 +5,9 @@
 
 namespace orderform {
 
+// The byte that ends DOS text, whatever follows it.
+constexpr int ctrl_z = 0x1A;
+
 const char *const template_lines[template_size] = {
     "******************************", //
     "**Amber Field Quiet Tally Desk", //
@@ -53,7 +56,7 @@ static bool is_utf8(std::FILE *fp) {
     unsigned char s[4];
     int n = 0, c = 0;
     for (;;) {
-        while (n < 4 && c != EOF && c != 26 && (c = std::fgetc(fp)) != EOF && c != 26)
+        while (n < 4 && c != EOF && c != ctrl_z && (c = std::fgetc(fp)) != EOF && c != ctrl_z)
             s[n++] = static_cast<unsigned char>(c);
         if (n == 0)
             return true;
@@ -88,7 +91,7 @@ Reader::Reader(std::FILE *fp) : fp_(fp) {
     if (encoding_ == Encoding::utf16le || encoding_ == Encoding::utf16be) {
         std::fseek(fp_, start, SEEK_SET);
         int c;
-        while ((c = next_byte()) != EOF && c != 26) {
+        while ((c = next_byte()) != EOF && c != ctrl_z) {
         }
         ended_ = false;
         pending_at_ = pending_end_ = 0;
@@ -174,7 +177,7 @@ int Reader::next_byte() {
 int Reader::text_byte() {
     while (!ended_) {
         int c = next_byte();
-        if (c == EOF || c == 26) // a read error ends the form as well
+        if (c == EOF || c == ctrl_z) // a read error ends the form as well
             ended_ = true;
         else if (c != '\r')
             return c;

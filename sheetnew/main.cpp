@@ -20,7 +20,7 @@ int main() {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 
-    // 1. Open the form in place, or create it.
+    // Open the form in place, or create it.
     std::string why;
     orderform::Rewrite form;
     if (!form.open(why)) {
@@ -28,16 +28,16 @@ int main() {
         return 1;
     }
 
-    // 2. The eight template lines, each ending in CR LF as DOS text does.
+    // The eight template lines, each ending in CR LF as DOS text does.
     std::string text;
     for (const char *line : orderform::template_lines)
         text += std::string(line) + "\r\n";
 
-    // 3. Write them over the form and close it. A failure (a full disk, a
+    // Write them over the form and close it. A failure (a full disk, a
     // file size limit) leaves the folder as it was.
     if (!form.replace(text, why))
         diag::warnx("%s: %s", orderform::form_name, why.c_str());
 
-    // 4. The exit status is 1 after every run: callers rely on it.
+    // The exit status is 1 after every run: callers rely on it.
     return 1;
 }

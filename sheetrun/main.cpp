@@ -17,6 +17,10 @@ using orderform::Operation;
 
 namespace {
 
+void say(const char *text) {
+    interpreter::print_line(stdout, text);
+}
+
 // The user sees each tool's command line and can look at it before it runs.
 void echo_pause_run(const std::string &line) {
     interpreter::print_line(stdout, line);
@@ -46,13 +50,15 @@ int main() {
     interpreter::setup_stdout();
     // What is still buffered at the end goes out then, and is checked too.
     std::atexit([] { diag::check_stdout(); });
+    // buf, cmd and odrformfp keep the DOS program's names, so that the two
+    // read side by side.
     orderform::Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
 
-    // 1. and 2. Sweep away what an earlier run left.
+    // Sweep away what an earlier run left.
     run("cleanup 30");
-    std::printf("Before files sweeped.\n");
+    say("Before files sweeped.");
 
-    // 3. The form stays open until the program ends, while it is deleted too.
+    // The form stays open until the program ends, while it is deleted too.
     std::string why;
     std::FILE *odrformfp = orderform::open_for_reading(why);
     if (odrformfp == nullptr) {
@@ -64,7 +70,7 @@ int main() {
     if (!form.trouble().empty())
         diag::warnx("%s: %s", orderform::form_name, form.trouble().c_str());
 
-    // 4. and 5. The order. A line missing from the form is not an empty value:
+    // The order. A line missing from the form is not an empty value:
     // the steps that need it are left out.
     const char *missing = nullptr;
     if (!told_if_spilled(orderform::header_skip(form, buf, cmd), form, "operation line"))
@@ -75,19 +81,19 @@ int main() {
         missing = "no keyword line";
     Operation operation = orderform::operation(cmd);
 
-    // 6. ref.
+    // ref.
     if (missing != nullptr) {
         diag::warnx("%s: %s", orderform::form_name, missing);
     } else {
         echo_pause_run(chain::ref_line(filename, keyword));
     }
 
-    // 7. ez, for an EZ order.
+    // ez, for an EZ order.
     if (operation == Operation::ez && missing == nullptr) {
         echo_pause_run(chain::ez_line(keyword));
     }
 
-    // 8. tr, for a TR order; only now is the second keyword read.
+    // tr, for a TR order; only now is the second keyword read.
     if (operation == Operation::tr && missing == nullptr) {
         if (!told_if_spilled(orderform::field_read(form, keyword2), form, "second keyword")) {
             diag::warnx("%s: no second keyword line", orderform::form_name);
@@ -96,13 +102,13 @@ int main() {
         }
     }
 
-    // 9. to 13. Clean up and show what is left.
+    // Clean up and show what is left.
     run("del odrform.txt");
-    std::printf("Process Finished.\n");
+    say("Process Finished.");
     run("del temp.txt");
     run("dir *.txt | more");
     run("pause\n");
 
-    // 14. The exit status is 1 after every run: callers rely on it.
+    // The exit status is 1 after every run: callers rely on it.
     return 1;
 }

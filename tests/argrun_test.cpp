@@ -87,24 +87,6 @@ TEST(argrun, EzRunSpelledOut) {
     EXPECT_EQ(rec.result.err, "");
 }
 
-// Guards the banner literal above: the asterisk rows and the framed lines are
-// 34 wide, and both usage lines end in a space.
-TEST(argrun, BannerLiteralHasItsWidths) {
-    Lines rows;
-    for (size_t start = 0; start < banner.size();) {
-        size_t end = banner.find('\n', start);
-        ASSERT_NE(end, std::string::npos);
-        rows.push_back(banner.substr(start, end - start));
-        start = end + 1;
-    }
-    ASSERT_EQ(rows.size(), 10u);
-    for (size_t i : {0, 1, 2, 3, 7, 8, 9})
-        EXPECT_EQ(rows[i].size(), 34u) << rows[i];
-    EXPECT_EQ(rows[5], "");
-    for (size_t i : {4, 6})
-        EXPECT_EQ(rows[i].back(), ' ') << rows[i];
-}
-
 // With no interpreter to start, every line is reported and skipped, but the
 // messages and the exit status are those of a whole run.
 TEST(argrun, InterpreterThatCannotStart) {

@@ -1,5 +1,6 @@
 // sheetnew as a real process in a scratch directory.
 #include "process.h"
+#include "sheetrun_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using sheetrun_cases::blank_form;
 using testsupport::Result;
 using testsupport::Scratch;
 
 namespace {
-
-const std::string stars(30, '*');
-const std::string blank30(30, ' ');
-const std::string blank_form = stars + "\r\n" +                          //
-                               "**Amber Field Quiet Tally Desk\r\n" +    //
-                               stars + "\r\n" +                          //
-                               "EZ/TR" + std::string(25, ' ') + "\r\n" + //
-                               blank30 + "\r\n" + blank30 + "\r\n" +     //
-                               blank30 + "\r\n" + stars + "\r\n";
 
 Result sheetnew(const Scratch &dir, std::vector<std::string> args = {}) {
     return testsupport::run({SHEETNEW_EXE, std::move(args), dir.path(), "", {}, 10});
