@@ -55,10 +55,11 @@ else
     fail "LICENSE.txt is not the licence with CR LF line ends"
 fi
 for page in sheetnew sheetrun argrun; do
-    if grep -q "<title>${page^^}(1)</title>" "$unpacked/man/$page.html"; then
-        pass "man/$page.html is the manual page"
+    if grep -q "<title>${page^^}(1)</title>" "$unpacked/man/$page.html" &&
+        grep -q '<h1 class="Sh" id="WINDOWS">' "$unpacked/man/$page.html"; then
+        pass "man/$page.html is the manual page, with what holds on Windows"
     else
-        fail "man/$page.html is not the manual page of $page"
+        fail "man/$page.html is not the manual page of $page with its WINDOWS section"
     fi
 done
 

@@ -39,6 +39,9 @@ if(CMAKE_CROSSCOMPILING_EMULATOR AND FORMCHAIN_SCRIPT)
     add_test(NAME windows_console
              COMMAND bash ${PROJECT_SOURCE_DIR}/checks/windows-console-check.sh
                      $<TARGET_FILE:sheetrun> ${CMAKE_CROSSCOMPILING_EMULATOR})
+    add_test(NAME windows_pager
+             COMMAND bash ${PROJECT_SOURCE_DIR}/checks/windows-pager-check.sh
+                     $<TARGET_FILE:sheetrun> ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 
 # sheetnew at links of the Unix side and on a full disk, which a Windows
