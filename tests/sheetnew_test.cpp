@@ -176,6 +176,7 @@ enum class Place {
     full_disk, // `work` on a full tmpfs
     limited,   // a scratch folder, sheetnew run with a file size limit of 100 bytes
     as_nobody, // a scratch folder of root's, open to all, sheetnew run as nobody
+    by_root,   // a scratch folder holding what only root can make (a device node)
 };
 
 struct Refusal {
@@ -184,6 +185,7 @@ struct Refusal {
     // What lies in the folder beforehand; `elsewhere` is another folder.
     void (*make)(const std::string &dir, const std::string &elsewhere);
     const char *err;
+    const char *err_for_a_user = nullptr; // where the permission bits speak first
 };
 
 void put(const std::string &path, const std::string &bytes, mode_t mode) {
@@ -253,7 +255,7 @@ const Refusal refusals[] = {
          ASSERT_EQ(mkfifo((d + "/odrform.txt").c_str(), 0644), 0);
      },
      "sheetnew: odrform.txt: No such device or address\n"},
-    {"device", Place::folder,
+    {"device", Place::by_root,
      [](const std::string &d, const std::string &) {
          ASSERT_EQ(mknod((d + "/odrform.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
              << "a copy of /dev/null";
@@ -263,7 +265,8 @@ const Refusal refusals[] = {
      [](const std::string &d, const std::string &) {
          ASSERT_EQ(mkfifo((d + "/odrform.txt").c_str(), 0444), 0);
      },
-     "sheetnew: odrform.txt: No such device or address\n"},
+     "sheetnew: odrform.txt: No such device or address\n",
+     "sheetnew: odrform.txt: Permission denied\n"},
 };
 
 void PrintTo(const Refusal &row, std::ostream *os) {
@@ -287,6 +290,9 @@ TEST_P(SheetnewRefused, SaysWhyInOneLineAndChangesNothing) {
     } else if (row.place == Place::limited) {
         command.args = {"--fsize=100", SHEETNEW_EXE};
         command.program = "/usr/bin/prlimit"; // util-linux
+    } else if (row.place == Place::by_root) {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only root can make a device node";
     } else if (row.place == Place::as_nobody) {
         if (geteuid() != 0)
             GTEST_SKIP() << "only root can run sheetnew as nobody";
@@ -303,7 +309,7 @@ TEST_P(SheetnewRefused, SaysWhyInOneLineAndChangesNothing) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.err, geteuid() != 0 && row.err_for_a_user ? row.err_for_a_user : row.err);
     EXPECT_EQ(contents(dir), before);
     EXPECT_EQ(contents(elsewhere.path()), others);
 }
