@@ -10,22 +10,21 @@
 namespace orderform {
 
 static std::string reason(int err) {
-    return err != 0 ? std::strerror(err) : "changed while it was read";
+    return std::strerror(err);
 }
 
 // Reads or writes all `n` bytes from the start of the file with `step`.
 // `done` counts those that went through, also when a step fails part way (a
-// disk that fills, a file size limit). A step that moves nothing fails with
-// `stalled` in errno; a read's 0 is the end of the file.
+// disk that fills, a file size limit). A step that moves nothing (a form
+// that another program cut short meanwhile) is an I/O error.
 template <typename Bytes, typename Step>
-static bool all(Step step, int fd, Bytes bytes, std::size_t n, std::size_t &done, int stalled) {
+static bool all(Step step, int fd, Bytes bytes, std::size_t n, std::size_t &done) {
     while (done < n) {
         long long moved = step(fd, static_cast<long long>(done), bytes + done, n - done);
-        if (moved <= 0) {
-            if (moved == 0)
-                errno = stalled;
+        if (moved == 0)
+            errno = EIO;
+        if (moved <= 0)
             return false;
-        }
         done += static_cast<std::size_t>(moved);
     }
     return true;
@@ -46,9 +45,9 @@ bool Rewrite::replace(const std::string &text, std::string &why) {
     bool kept_aside = size >= 0;
     if (kept_aside) {
         kept.resize(static_cast<std::size_t>(std::min<long long>(size, text.size())));
-        kept_aside = all(io::read_some, fd_, &kept[0], kept.size(), done, 0);
+        kept_aside = all(io::read_some, fd_, &kept[0], kept.size(), done);
     }
-    if (kept_aside && all(io::write_some, fd_, text.data(), text.size(), written, EIO) &&
+    if (kept_aside && all(io::write_some, fd_, text.data(), text.size(), written) &&
         io::cut(fd_, static_cast<long long>(text.size()))) {
         bool closed = io::close(fd_);
         fd_ = -1;
@@ -70,7 +69,7 @@ void Rewrite::put_back(const std::string &kept, long long size, long long writte
     auto overwritten = static_cast<std::size_t>(std::min<long long>(kept.size(), written));
     // Cut only where the form grew: Wine refuses even a cut to the length a
     // file already has when the disk is full.
-    if (!all(io::write_some, fd_, kept.data(), overwritten, done, EIO) ||
+    if (!all(io::write_some, fd_, kept.data(), overwritten, done) ||
         (written > size && !io::cut(fd_, size)))
         why += "; the form could not be put back: " + reason(errno);
 }

@@ -193,7 +193,8 @@ void put(const std::string &path, const std::string &bytes, mode_t mode) {
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
 }
 
-const std::string filled = "*\r\nTR\r\ndata.txt\r\napple\r\npear\r\n";
+// Not starting as the blank form does, so that each byte put back shows.
+const std::string filled = "TR\r\ndata.txt\r\napple\r\npear\r\n";
 
 const Refusal refusals[] = {
     {"no_form_on_a_full_disk", Place::full_disk, [](const std::string &, const std::string &) {},
