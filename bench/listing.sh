@@ -76,7 +76,7 @@ peak_kib() { # the highest of $peaks runs of the command
     local kb max=0
     for _ in $(seq "$peaks"); do
         "$scratch/peakrss" "$scratch/rss" "$@" </dev/null >/dev/null 2>&1 || true
-        kb=$(cat "$scratch/rss")
+        read -r kb _ <"$scratch/rss" # the peak, then the anonymous part at exit
         [ "$kb" -gt "$max" ] && max=$kb
     done
     echo "$max"

@@ -383,6 +383,31 @@ TEST(Dir, BytesFreeAreTheFileSystemsFigure) {
     ADD_FAILURE() << seen;
 }
 
+#ifdef NOSTATFS_EXE
+// A file system that gives no figure for its free space: the listing
+// without its last line, then the system's reason for it.
+TEST(Dir, WithoutAFigureForTheBytesFreeSaysWhy) {
+    Bench bench;
+    bench.dir.write("a.txt", "a");
+    set_time(bench.dir.file("a.txt"));
+    Result r = testsupport::run_together({NOSTATFS_EXE,
+                                          {RUNLINE_EXE, "dir *.txt"},
+                                          bench.dir.path(),
+                                          "",
+                                          {{"PATH", bench.bin.path()}, {"COMSPEC", std::nullopt}},
+                                          10},
+                                         testsupport::Together::file);
+    if (r.status == 77)
+        GTEST_SKIP() << r.out;
+    EXPECT_EQ(r.out, "\n Directory of " + fs::canonical(bench.dir.path()).string() +
+                         "\n\n"
+                         "a.txt                          1  02-03-2001  04:05\n"
+                         "        1 file(s)              1 bytes\n"
+                         "Bytes free unknown - Function not implemented\n");
+    EXPECT_EQ(r.status, 0);
+}
+#endif
+
 TEST(Dir, WithoutAPatternListsEveryFile) {
     Bench bench;
     bench.dir.write("README", "r");
