@@ -293,6 +293,7 @@ void dir(const std::string &tail) {
             int why = write_all(fd, piece);
             if (why != 0 && fd == STDOUT_FILENO)
                 note_stdout_failure(why);
+            return why == 0;
         });
     };
     if (paged && terminal)

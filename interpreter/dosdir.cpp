@@ -220,7 +220,7 @@ void DirListing::sort() {
 }
 
 std::string DirListing::write(const std::string &directory, const FreeSpace &free, bool terminal,
-                              const std::function<void(std::string_view)> &out) const {
+                              const std::function<bool(std::string_view)> &out) const {
     const int width = std::clamp(widest_, name_column, widest_column);
     const int extra = width - name_column; // the totals stay under the sizes
     std::string text = "\n Directory of ";
@@ -238,7 +238,8 @@ std::string DirListing::write(const std::string &directory, const FreeSpace &fre
         text += line;
         total += entry.size;
         if (text.size() >= piece) {
-            out(text);
+            if (!out(text))
+                break; // the rest would not be read either
             text.clear();
         }
     }

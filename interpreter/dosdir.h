@@ -57,13 +57,14 @@ class DirListing {
     // By name without regard to case; names alike but for case in byte order.
     void sort();
 
-    // Hands the listing of `directory` to `out` in pieces, in order. On a
-    // terminal a name shows each character that does not print as `?`, as
-    // `ls -q` does: a control (C0, DEL, C1) and every byte that is not part of
-    // valid UTF-8; elsewhere the bytes go as they are. Returns what to say on
-    // standard error: "Bytes free unknown - <why>" without a figure, else "".
+    // Hands the listing of `directory` to `out` in pieces, in order, for as
+    // long as it returns true. On a terminal a name shows each character that
+    // does not print as `?`, as `ls -q` does: a control (C0, DEL, C1) and
+    // every byte that is not part of valid UTF-8; elsewhere the bytes go as
+    // they are. Returns what to say on standard error: "Bytes free unknown -
+    // <why>" without a figure, else "".
     std::string write(const std::string &directory, const FreeSpace &free, bool terminal,
-                      const std::function<void(std::string_view)> &out) const;
+                      const std::function<bool(std::string_view)> &out) const;
 
   private:
     struct Entry {

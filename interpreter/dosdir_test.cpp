@@ -81,6 +81,7 @@ Listed listed(const std::vector<File> &files, FreeSpace free = {0, 0}, bool term
     out.note = listing.write(directory, free, terminal, [&out](std::string_view piece) {
         out.text += piece;
         ++out.pieces;
+        return true;
     });
     return out;
 }
@@ -233,10 +234,21 @@ TEST(DirListing, ALongListingComesWholeInPieces) {
         lines += line;
     }
     Listed all = listed(files);
-    EXPECT_GT(all.pieces, 1);
+    EXPECT_GT(all.pieces, 2);
     EXPECT_EQ(all.text, "\n Directory of /w\n\n" + lines +
                             "     5000 file(s)     12,497,500 bytes\n"
                             "                               0 bytes free\n");
+
+    // A reader that has gone is handed nothing more to make but the end.
+    interpreter::DirListing listing;
+    for (const File &file : files)
+        listing.add(file.name, file.size, file.when);
+    int pieces = 0;
+    listing.write("/w", {0, 0}, false, [&pieces](std::string_view) {
+        ++pieces;
+        return false;
+    });
+    EXPECT_EQ(pieces, 2);
 }
 
 } // namespace
