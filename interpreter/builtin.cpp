@@ -4,23 +4,19 @@
 // a command line can never start a second command or redirect into a file.
 #include "cmdtail.h"
 #include "dosdir.h"
-#include "keys.h"
+#include "pager.h"
 #include "posix.h"
+#include "terminal.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace interpreter {
@@ -40,64 +36,6 @@ bool same_word(const std::string &word, const char *command) {
 void say(const std::string &message) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", message.c_str());
-}
-
-// --- pause -------------------------------------------------------------
-
-// The terminal's mode from before the pause, for the signal handler.
-termios saved_mode;
-
-const int fatal_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-struct sigaction previous[sizeof fatal_signals / sizeof fatal_signals[0]];
-
-// The terminal gets its mode back, then the signal does what it would have
-// done (SA_RESETHAND put back the default; it is delivered on return).
-extern "C" void restore_and_die(int sig) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-    raise(sig);
-}
-
-void guard_terminal() {
-    struct sigaction guard = {};
-    guard.sa_handler = restore_and_die;
-    guard.sa_flags = SA_RESETHAND;
-    sigemptyset(&guard.sa_mask);
-    for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
-        sigaction(fatal_signals[i], nullptr, &previous[i]);
-        if (previous[i].sa_handler != SIG_IGN) // an ignored signal stays ignored
-            sigaction(fatal_signals[i], &guard, nullptr);
-    }
-}
-
-void unguard_terminal() {
-    for (std::size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i)
-        sigaction(fatal_signals[i], &previous[i], nullptr);
-}
-
-void pause() {
-    const char *prompt = "Press any key to continue . . .";
-    if (isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
-        // One key, unechoed and without Enter; Ctrl-C still raises SIGINT.
-        termios key_mode = saved_mode;
-        key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        key_mode.c_cc[VMIN] = 1;
-        key_mode.c_cc[VTIME] = 0;
-        guard_terminal();
-        tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
-        std::fputs(prompt, stdout);
-        std::fflush(stdout);
-        read_key(STDIN_FILENO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-        unguard_terminal();
-    } else {
-        // A file or pipe gives one byte; at its end there is nothing to wait for.
-        std::fputs(prompt, stdout);
-        std::fflush(stdout);
-        unsigned char byte;
-        while (read(STDIN_FILENO, &byte, 1) == -1 && errno == EINTR) {
-        }
-    }
-    std::fputs("\n", stdout);
 }
 
 // --- del ---------------------------------------------------------------
@@ -171,72 +109,6 @@ int stdout_failure = 0;
 void note_stdout_failure(int why) {
     if (stdout_failure == 0)
         stdout_failure = why;
-}
-
-// Starts the system's `more` on `input`. util-linux's more (2.38 on) waits for a
-// key at the end of its input unless given -e, which POSIX defines. It is given
-// in MORE, not as an argument: BusyBox's more refuses -e, but ignores MORE and
-// ends by itself anyway. The user's own MORE options come after it.
-//
-// util-linux's more also reads its keys from its standard error: with ours
-// sent to a file it would wait at its prompt for keys that never come. Its
-// standard error is the terminal it shows the listing on, our standard output.
-int start_more(int input, pid_t &pid) {
-    const char *own = std::getenv("MORE");
-    std::optional<std::string> saved;
-    if (own != nullptr)
-        saved = own;
-    std::string options = saved && !saved->empty() ? "-e " + *saved : "-e";
-    setenv("MORE", options.c_str(), 1);
-    int our_err = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (our_err != -1)
-        dup2(STDOUT_FILENO, STDERR_FILENO);
-
-    int err = spawn("more", {"more"}, true, input, pid);
-
-    if (our_err != -1) {
-        dup2(our_err, STDERR_FILENO);
-        close(our_err);
-    }
-    if (saved)
-        setenv("MORE", saved->c_str(), 1);
-    else
-        unsetenv("MORE");
-    return err;
-}
-
-// Through the system's `more`, a screenful at a time; straight through when
-// there is none, or when it refuses what it was given. `show` writes the
-// text to the descriptor it is given.
-void page(const std::function<void(int)> &show) {
-    int fds[2];
-    pid_t pid;
-    if (pipe(fds) != 0)
-        return show(STDOUT_FILENO);
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    if (start_more(fds[0], pid) != 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return show(STDOUT_FILENO);
-    }
-    // Only `more` may hold the reading end: when it quits early, the writes
-    // below must fail at once rather than wait for a reader.
-    close(fds[0]);
-    // Quitting `more` early must not end the run with SIGPIPE.
-    struct sigaction ignore = {}, before;
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &before);
-    show(fds[1]);
-    close(fds[1]);
-    sigaction(SIGPIPE, &before, nullptr);
-
-    // An option or a MORE it does not take: it says so and exits with a
-    // status, having shown nothing.
-    int status = wait_for(pid);
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        show(STDOUT_FILENO);
 }
 
 // The current folder's name, for the head of the listing; empty when it
@@ -314,7 +186,7 @@ Outcome outside(const std::string &name, const std::string &tail) {
     std::vector<std::string> args = split_tail(tail);
     args.insert(args.begin(), name);
     pid_t pid;
-    if (int why = spawn(name, args, true, -1, pid)) {
+    if (int why = spawn(name, args, true, {}, pid)) {
         std::string path = find_program(name);
         if (path.empty() || check_program(path) != 0) {
             say("Bad command or file name - " + name);

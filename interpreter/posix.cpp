@@ -61,8 +61,8 @@ std::string find_program(const std::string &name) {
     }
 }
 
-int spawn(const std::string &program, const std::vector<std::string> &args, bool search, int input,
-          pid_t &pid) {
+int spawn(const std::string &program, const std::vector<std::string> &args, bool search,
+          const Handover &how, pid_t &pid) {
     // A failed exec is not always reported by posix_spawn (a fork-based one
     // can only show it as status 127, which a program may also return), so
     // what is started has been found and checked here first.
@@ -79,14 +79,30 @@ int spawn(const std::string &program, const std::vector<std::string> &args, bool
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
 
+    // The child's descriptors and signals are set in the child alone: the
+    // runner's own stay as they are.
     posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
     int err = posix_spawn_file_actions_init(&actions);
     if (err != 0)
         return err;
-    if (input != -1)
-        err = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    err = posix_spawnattr_init(&attr);
+    if (err != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return err;
+    }
+    if (how.input != -1)
+        err = posix_spawn_file_actions_adddup2(&actions, how.input, STDIN_FILENO);
+    if (err == 0 && how.errors_to_output)
+        err = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (err == 0 && how.mask != nullptr)
+        err = posix_spawnattr_setsigmask(&attr, how.mask);
+    if (err == 0 && how.mask != nullptr)
+        err = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     if (err == 0)
-        err = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+        err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(),
+                          how.env != nullptr ? how.env : environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return err;
 }
@@ -107,7 +123,7 @@ Outcome run_line(const char *line) {
     if (comspec == nullptr || comspec[0] == '\0')
         return run_builtin(line);
     pid_t pid;
-    int err = spawn(comspec, {comspec, "/C", line}, false, -1, pid);
+    int err = spawn(comspec, {comspec, "/C", line}, false, {}, pid);
     if (err != 0)
         return {false, std::string(comspec) + ": " + std::strerror(err)};
     wait_for(pid);

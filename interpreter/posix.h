@@ -3,20 +3,29 @@
 
 #include "interpreter.h"
 
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace interpreter {
 
-// Starts `program` with `args` as its argv and the environment passed on.
+// What a program is started with besides its arguments; by default what the
+// runner has itself.
+struct Handover {
+    int input = -1;                 // its standard input, unless -1
+    bool errors_to_output = false;  // its standard error: our standard output
+    char *const *env = nullptr;     // its environment, unless null
+    const sigset_t *mask = nullptr; // its blocked signals, unless null
+};
+
+// Starts `program` with `args` as its argv and what `how` gives it.
 // `search`: a name without a slash is looked for through PATH (see
 // find_program); otherwise the path is used as given. Either way the file is
-// checked to be a program before it is started. `input`, unless -1, becomes
-// its standard input. Returns 0, or the error number that says why it did not
-// start.
-int spawn(const std::string &program, const std::vector<std::string> &args, bool search, int input,
-          pid_t &pid);
+// checked to be a program before it is started. Returns 0, or the error
+// number that says why it did not start.
+int spawn(const std::string &program, const std::vector<std::string> &args, bool search,
+          const Handover &how, pid_t &pid);
 
 // The program a command name stands for, as COMMAND.COM looked for it: a
 // name holding a slash as it is, otherwise the first regular file with an

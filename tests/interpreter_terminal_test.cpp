@@ -2,6 +2,7 @@
 // the test's own, with the runline fixture as the session leader on its slave
 // side and the test typing on the master side.
 #include "process.h"
+#include "terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,40 @@ TEST_F(TerminalTest, AnIgnoredCtrlCStaysIgnoredAtAPause) {
     ASSERT_TRUE(WIFEXITED(terminal.status()));
     EXPECT_EQ(WEXITSTATUS(terminal.status()), 0);
     EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
+}
+
+// Ctrl-Z at a pause, under an interactive bash: the run stops, and `fg`
+// shows the prompt again in key mode, so that one key, unechoed, still ends
+// the pause (the shell gives a job back its own mode, not the one it stopped
+// with).
+TEST_F(TerminalTest, CtrlZAndFgAtAPause) {
+    testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
+    const std::string command = "'" RUNLINE_EXE "' pause pause 'showargs after'";
+    shell.line(command);
+    ASSERT_TRUE(shell.wait_for(prompt)) << shell.shown();
+    shell.type("\x1a");
+    ASSERT_TRUE(shell.wait_for("Stopped")) << shell.shown();
+    ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << shell.shown();
+    std::vector<testsupport::Process> run = shell.others();
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_EQ(run[0].state, 'T');
+
+    shell.line("fg");
+    ASSERT_TRUE(shell.wait_for(command + "\r\n" + prompt)) << "no prompt after fg:\n"
+                                                           << shell.shown();
+    EXPECT_EQ(shell.mode().c_lflag & (ICANON | ECHO), 0u) << "a key needs Enter, or is echoed";
+    shell.type("x");
+    ASSERT_TRUE(shell.wait_for("\r\n" + prompt)) << "one key did not end the pause:\n"
+                                                 << shell.shown();
+    const std::string &shown = shell.shown();
+    EXPECT_EQ(shown.substr(shown.rfind(command + "\r\n")),
+              command + "\r\n" + prompt + "\r\n" + prompt);
+    shell.type("y");
+    ASSERT_TRUE(shell.wait_for("\r\nshowargs\r\n[after]\r\n")) << shell.shown();
+    ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << shell.shown();
+    EXPECT_TRUE(shell.others().empty());
+    shell.line("echo status=$?");
+    EXPECT_TRUE(shell.wait_for("status=0\r\n")) << shell.shown();
 }
 
 TEST_F(TerminalTest, CtrlCInACommandEndsTheWholeRun) {

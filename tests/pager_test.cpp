@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -182,6 +186,153 @@ TEST_P(Paging, KeysReachThePagerWhenErrorsGoToAFile) {
     ASSERT_TRUE(term.wait_for("showargs\r\n[after]\r\n", 5000)) << term.shown();
     EXPECT_EQ(term.finish().status, 0);
     EXPECT_EQ(dir.read("errors"), "Bad command or file name - nosuch\n");
+}
+
+// Ctrl-C, Ctrl-\, SIGTERM and SIGHUP at the pager's prompt stop the run at
+// once, pager and all (util-linux's more takes no Ctrl-C there), and the run
+// ends by the signal it got.
+struct Interrupt {
+    const char *name;
+    const char *keys; // null: the signal is sent to the runner alone
+    int sig;
+};
+const Interrupt interrupts[] = {{"ctrl_c", "\x03", SIGINT},
+                                {"ctrl_backslash", "\x1c", SIGQUIT},
+                                {"sigterm", nullptr, SIGTERM},
+                                {"sighup", nullptr, SIGHUP}};
+
+// Ctrl-\ would leave a core file behind.
+void no_core_files() {
+    rlimit core;
+    getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &core);
+}
+
+std::string quoted(const std::string &word) {
+    return "'" + std::regex_replace(word, std::regex("'"), "'\\''") + "'";
+}
+
+// At a terminal under an interactive bash: nothing of the run is left on
+// the terminal, and the next line typed at the shell reaches it whole.
+TEST_P(Paging, AnInterruptAtThePromptEndsTheRunAndThePager) {
+    no_core_files();
+    make_files(60);
+    for (const Interrupt &c : interrupts) {
+        testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
+        shell.line(quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'");
+        ASSERT_TRUE(shell.wait_for(more_prompt)) << c.name << ":\n" << shell.shown();
+        if (c.keys != nullptr) {
+            shell.type(c.keys);
+        } else {
+            ASSERT_NE(shell.foreground(), shell.pid()) << c.name;
+            kill(shell.foreground(), c.sig); // the runner, which leads its job
+        }
+        ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << c.name << ":\n" << shell.shown();
+        for (const testsupport::Process &p : shell.others())
+            ADD_FAILURE() << c.name << ": left running: " << p.pid << " " << p.name;
+        shell.line("echo status=$?");
+        EXPECT_TRUE(shell.wait_for("status=" + std::to_string(128 + c.sig) + "\r\n"))
+            << c.name << ":\n"
+            << shell.shown();
+        EXPECT_EQ(shell.shown().find("[after]"), std::string::npos) << c.name;
+    }
+}
+
+// The terminal has the mode it had before the listing, though util-linux's
+// more, ended by a signal, cannot put its own mode back.
+TEST_P(Paging, AnInterruptAtThePromptGivesTheTerminalItsModeBack) {
+    no_core_files();
+    make_files(60);
+    for (const Interrupt &c : interrupts) {
+        Terminal term(runline({"dir *.txt | more", "showargs after"}));
+        ASSERT_TRUE(term.wait_for(more_prompt)) << c.name << ":\n" << term.shown();
+        if (c.keys != nullptr)
+            term.type(c.keys);
+        else
+            kill(term.pid(), c.sig);
+        Result r = term.finish();
+        EXPECT_EQ(r.signal, c.sig) << c.name;
+        EXPECT_TRUE(testsupport::same_mode(term.mode(), term.initial_mode())) << c.name;
+        EXPECT_EQ(r.out.find("[after]"), std::string::npos) << c.name;
+    }
+}
+
+// Whether the process waits in a read of a terminal, as a pager at its
+// prompt waits for a key.
+bool reads_a_terminal(int pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::istringstream call(testsupport::read_file(proc + "/syscall"));
+    long number = -1;
+    std::string fd;
+    call >> number >> fd;
+    if (number != SYS_read)
+        return false;
+    std::error_code gone;
+    std::string file =
+        fs::read_symlink(proc + "/fd/" + std::to_string(std::stol(fd, nullptr, 16)), gone);
+    return file == "/dev/tty" || file.rfind("/dev/pts/", 0) == 0; // BusyBox's, util-linux's
+}
+
+// Ctrl-Z stops the pager with the runner, so that the keys typed at the shell
+// reach the shell; `fg` goes on paging in the pager's own mode.
+TEST_P(Paging, CtrlZStopsThePagerTooAndFgGoesOnPaging) {
+    make_files(60); // two prompts
+    testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
+    const std::string command = quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
+    shell.line(command);
+    ASSERT_TRUE(shell.wait_for(more_prompt)) << shell.shown();
+    // Ctrl-Z comes as a user's would, once the pager waits for a key:
+    // util-linux's more, stopped on its way there, goes on to read a whole
+    // line after fg before it sets its mode again.
+    std::vector<testsupport::Process> run = shell.others();
+    auto pager = std::find_if(run.begin(), run.end(), [&](const testsupport::Process &p) {
+        return p.parent == shell.foreground();
+    });
+    ASSERT_NE(pager, run.end()) << "no pager";
+    ASSERT_TRUE(shell.wait_until([&] { return reads_a_terminal(pager->pid); }));
+    shell.type("\x1a");
+    ASSERT_TRUE(shell.wait_for("Stopped")) << shell.shown();
+    ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << shell.shown();
+    run = shell.others();
+    EXPECT_EQ(run.size(), 2u) << "the runner and its pager";
+    for (const testsupport::Process &p : run)
+        EXPECT_EQ(p.state, 'T') << p.name << " goes on";
+
+    shell.line("echo hel''lo"); // shown as typed, then as said
+    EXPECT_TRUE(shell.wait_for("hello\r\n")) << shell.shown();
+    ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << shell.shown();
+
+    shell.line("fg");
+    ASSERT_TRUE(shell.wait_for(command + "\r\n")) << shell.shown(); // fg names the job
+    EXPECT_TRUE(shell.wait_until([&] { return (shell.mode().c_lflag & ICANON) == 0; }))
+        << "the pager would wait for Enter";
+    shell.type(" ");
+    ASSERT_TRUE(shell.wait_for(more_prompt)) << "no second page:\n" << shell.shown();
+    shell.type(" ");
+    ASSERT_TRUE(shell.wait_for("bytes free\r\nshowargs\r\n[after]\r\n")) << shell.shown();
+    ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << shell.shown();
+    EXPECT_TRUE(shell.others().empty());
+    shell.line("echo status=$?");
+    EXPECT_TRUE(shell.wait_for("status=0\r\n")) << shell.shown();
+}
+
+// With standard error closed at the start, the pager still gets the listing
+// (the pipe must not land on descriptor 2, under the pager's standard error).
+TEST_P(Paging, StandardErrorClosedAtTheStart) {
+    make_files(30);
+    Terminal term({"/bin/sh",
+                   {"-c", "exec \"$0\" 'dir *.txt | more' 'showargs after' 2>&-", RUNLINE_EXE},
+                   dir.path(),
+                   "",
+                   env(),
+                   30});
+    ASSERT_TRUE(term.wait_for(more_prompt)) << term.shown();
+    term.type(" ");
+    Result r = term.finish();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(without_cr(r.out).find("bytes free\nshowargs\n[after]\n"), std::string::npos)
+        << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemMore, Paging, testing::ValuesIn(pagers),

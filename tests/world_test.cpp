@@ -100,21 +100,6 @@ TEST_P(ClosedDescriptor, GetsDevNullForTheProgramAndItsTools) {
         fs::create_symlink(FDPROBE_EXE, bin.file(tool));
     const std::string log = logdir.file("log");
 
-    // Under qemu-user the emulator is handed the program on a descriptor of
-    // its own, which takes the closed one before the program starts: there
-    // is nothing closed for it to see.
-    testsupport::Command probe{FDPROBE_EXE, {}, dir.path(), "", {{"PROBE_LOG", log}}, 20};
-    probe.closed = {closed.fd};
-    testsupport::run(probe);
-    std::string seen = testsupport::read_file(log), closed_seen = "fdprobe:";
-    for (int fd = 0; fd <= 2; ++fd)
-        closed_seen += fd == closed.fd ? " closed" : " open";
-    if (seen == "fdprobe: open open open\n")
-        GTEST_SKIP() << "a program started here with descriptor " << closed.fd
-                     << " closed finds it open";
-    ASSERT_EQ(seen, closed_seen + "\n");
-    fs::remove(log);
-
     testsupport::Command command{
         program.exe,
         program.args,

@@ -6,8 +6,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +72,16 @@ bool Terminal::wait_for(const std::string &text, int timeout_ms) {
     return true;
 }
 
+bool Terminal::wait_until(const std::function<bool()> &done, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        read_some(20);
+    }
+    return true;
+}
+
 void Terminal::type(const std::string &keys) {
     if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
         throw std::runtime_error("cannot type at the terminal");
@@ -99,12 +112,62 @@ termios Terminal::mode() const {
     return now;
 }
 
+int Terminal::foreground() const {
+    return tcgetpgrp(master_);
+}
+
 bool same_mode(const termios &a, const termios &b) {
     for (int i = 0; i < NCCS; ++i)
         if (a.c_cc[i] != b.c_cc[i])
             return false;
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag;
+}
+
+std::vector<Process> session_members(int leader) {
+    std::vector<Process> found;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue; // not a process, or gone meanwhile
+        // pid (name) state parent group session ...; a name may hold blanks and parentheses
+        std::string::size_type open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        Process p;
+        int group = 0, session = 0;
+        p.pid = std::atoi(line.c_str());
+        p.name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 1));
+        rest >> p.state >> p.parent >> group >> session;
+        if (session == leader && p.pid != leader)
+            found.push_back(p);
+    }
+    return found;
+}
+
+const std::string Shell::prompt = "shell> ";
+
+Shell::Shell(const std::string &cwd, const std::string &path)
+    : Terminal({"/bin/bash",
+                {"--norc", "--noprofile", "-i"},
+                cwd,
+                "",
+                {{"PATH", path},
+                 {"HOME", cwd},
+                 {"PS1", prompt},
+                 {"PROMPT_COMMAND", std::nullopt},
+                 {"HISTFILE", "/dev/null"},
+                 {"TERM", "xterm"},
+                 {"COMSPEC", std::nullopt},
+                 {"MORE", std::nullopt}},
+                60}) {}
+
+Shell::~Shell() {
+    // Whatever a failed test left running on the terminal goes with it.
+    for (const Process &p : others())
+        kill(p.pid, SIGKILL);
 }
 
 } // namespace testsupport

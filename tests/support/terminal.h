@@ -4,8 +4,10 @@
 
 #include "process.h"
 
+#include <functional>
 #include <string>
 #include <termios.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -25,9 +27,16 @@ class Terminal {
     // Waits for the program to end and reads what it showed last.
     Result finish(int timeout_ms = 10000);
 
+    // Reads what the program shows until `done` holds; false when it has not
+    // within the time given. For what a program does without showing it.
+    bool wait_until(const std::function<bool()> &done, int timeout_ms = 10000);
+
     const std::string &shown() const { return shown_; }
     termios mode() const; // the terminal's mode as it is now
     const termios &initial_mode() const { return initial_; }
+    int pid() const { return pid_; }
+    // The process group the terminal now hands its keys and signals to.
+    int foreground() const;
 
   private:
     bool read_some(int timeout_ms);
@@ -41,5 +50,29 @@ class Terminal {
 
 // Two terminal modes alike in everything a program may change.
 bool same_mode(const termios &a, const termios &b);
+
+// A process as the system's process table shows it (Linux's /proc).
+struct Process {
+    int pid = 0, parent = 0;
+    char state = '?'; // R, S, T (stopped), Z...
+    std::string name;
+};
+
+// Every process of the session `leader` leads, but the leader.
+std::vector<Process> session_members(int leader);
+
+// An interactive bash with job control on a terminal of its own, started in
+// `cwd` with `path` as its PATH and no start-up files, at which the test
+// types as a user would. Its prompt is `Shell::prompt`.
+class Shell : public Terminal {
+  public:
+    static const std::string prompt;
+    Shell(const std::string &cwd, const std::string &path);
+    ~Shell();
+    // Types `line` and Enter.
+    void line(const std::string &text) { type(text + "\r"); }
+    // The processes on the terminal but the shell: what a run has left.
+    std::vector<Process> others() const { return session_members(pid()); }
+};
 
 } // namespace testsupport

@@ -1,0 +1,129 @@
+// The pager behind `dir ... | more`: the system's `more`, started with
+// standard streams and an environment set up for it alone, so that nothing of
+// the runner's own is changed around the start.
+#include "pager.h"
+
+#include "posix.h"
+#include "terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace interpreter {
+
+namespace {
+
+// A pipe with both ends above the standard descriptors and closed on exec:
+// with one of those closed, pipe() would hand it out, and the pager's own
+// standard streams would be put over the listing's way in.
+bool listing_pipe(int fds[2]) {
+    int made[2];
+    if (pipe(made) != 0)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        fds[i] = fcntl(made[i], F_DUPFD_CLOEXEC, 3);
+        close(made[i]);
+    }
+    if (fds[0] != -1 && fds[1] != -1)
+        return true;
+    for (int i = 0; i < 2; ++i)
+        if (fds[i] != -1)
+            close(fds[i]);
+    return false;
+}
+
+// Ours, with MORE set to "-e" before the user's own options. util-linux's more
+// (2.38 on) waits for a key at the end of its input unless given -e, which
+// POSIX defines. It goes in MORE, not on the command line: BusyBox's more
+// refuses -e, but ignores MORE and ends by itself anyway.
+std::vector<std::string> pager_environment() {
+    std::vector<std::string> env;
+    std::string more = "MORE=-e";
+    bool seen = false;
+    for (char **var = environ; *var != nullptr; ++var) {
+        if (std::strncmp(*var, "MORE=", 5) != 0) {
+            env.push_back(*var);
+        } else if (!seen) { // the one getenv would find
+            seen = true;
+            if ((*var)[5] != '\0')
+                more += std::string(" ") + (*var + 5);
+        }
+    }
+    env.push_back(more);
+    return env;
+}
+
+// util-linux's more reads its keys from its standard error: with ours sent to
+// a file it would wait at its prompt for keys that never come. Its standard
+// error is the terminal it shows the listing on, our standard output.
+int start_more(int input, pid_t &pid) {
+    std::vector<std::string> env = pager_environment();
+    std::vector<char *> envp;
+    for (std::string &var : env)
+        envp.push_back(&var[0]);
+    envp.push_back(nullptr);
+
+    // Held from its first instant, and started with the signals as they were.
+    sigset_t guarded = guarded_signals(), was;
+    sigprocmask(SIG_BLOCK, &guarded, &was);
+    Handover how;
+    how.input = input;
+    how.errors_to_output = true;
+    how.env = envp.data();
+    how.mask = &was;
+    int err = spawn("more", {"more"}, true, how, pid);
+    if (err == 0)
+        hold_child(pid);
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+    return err;
+}
+
+} // namespace
+
+void page(const std::function<void(int)> &show) {
+    int fds[2];
+    pid_t pid;
+    bool piped = listing_pipe(fds);
+    bool held = piped && hold_terminal(STDOUT_FILENO, nullptr);
+    if (!held || start_more(fds[0], pid) != 0) {
+        if (held)
+            release_terminal();
+        if (piped) {
+            close(fds[0]);
+            close(fds[1]);
+        }
+        return show(STDOUT_FILENO);
+    }
+    // Only `more` may hold the reading end: when it quits early, the writes
+    // below must fail at once rather than wait for a reader.
+    close(fds[0]);
+    // Quitting `more` early must not end the run with SIGPIPE.
+    struct sigaction ignore = {}, before;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &before);
+    show(fds[1]);
+    close(fds[1]);
+    sigaction(SIGPIPE, &before, nullptr);
+
+    // Left unreaped until it is no longer held, so that its number cannot
+    // pass to another process that the guard would then signal.
+    siginfo_t ended;
+    while (waitid(P_PID, pid, &ended, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
+    }
+    release_terminal(); // also after a pager ended by a signal, in a mode of its own
+    // An option or a MORE it does not take: it says so and exits with a
+    // status, having shown nothing.
+    int status = wait_for(pid);
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        show(STDOUT_FILENO);
+}
+
+} // namespace interpreter

@@ -1,0 +1,39 @@
+// The terminal while the built-in interpreter has it: the pause's key mode,
+// and a guard that gives the terminal its mode back and ends or stops the run
+// as a whole, however the user interrupts it.
+#pragma once
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace interpreter {
+
+// `pause`: shows its prompt and waits for one key, unechoed and without
+// Enter on a terminal; reads one byte of anything else.
+void pause();
+
+// Holds the terminal on `fd` until release_terminal(). The mode it has now is
+// the mode it gets back, and while it is held:
+// - Ctrl-C, Ctrl-\, SIGTERM and SIGHUP end the held child (SIGTERM for the
+//   keys, the signal itself otherwise) and wait for it, give the terminal its
+//   mode back and end the run by the signal.
+// - Ctrl-Z, or the held child stopping by itself, stops the child (for
+//   certain) and the run, with the terminal in its mode from before; at `fg`
+//   the child goes on, the terminal gets the mode it had at the stop unless
+//   the child put the earlier one back itself, and `again` is shown.
+// A signal that was ignored when it was held stays ignored. False, and
+// nothing held, when `fd` is not a terminal.
+bool hold_terminal(int fd, const char *again);
+
+// The signals the guard takes: block them from before a child is started
+// until it is held, so that none comes between.
+sigset_t guarded_signals();
+
+// The process that ends and stops with the run while the terminal is held.
+// Call it with the guarded signals blocked.
+void hold_child(pid_t child);
+
+// Gives the terminal its mode back and the signals what they did before.
+void release_terminal();
+
+} // namespace interpreter
