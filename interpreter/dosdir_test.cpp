@@ -45,6 +45,7 @@ TEST(DosMatch, Table) {
         {"[x", "{x", false}, // letters alone
         {"@x", "`x", false},
         {"ab*bc", "abc", false}, // a star takes nothing that came before it
+        {"*?", "a*", true},      // a star in a name is a letter like any other
     };
     for (const Case &c : cases)
         EXPECT_EQ(interpreter::dos_match(c.pattern, c.name), c.matches)

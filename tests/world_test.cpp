@@ -67,6 +67,10 @@ const Program programs[] = {
      "cleanup: XXX\nref: XXX\nez: XXX\n"},
 };
 
+void PrintTo(const Program &program, std::ostream *os) {
+    *os << program.name;
+}
+
 struct Closed {
     const char *name;
     int fd;
@@ -135,6 +139,57 @@ INSTANTIATE_TEST_SUITE_P(World, ClosedDescriptor,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// No descriptor allowed at all: the closed one cannot get /dev/null. That is
+// said, with the C library's reason, and nothing runs.
+class NoDescriptorAllowed : public testing::TestWithParam<Program> {
+  protected:
+    testsupport::Command limited(const std::string &program, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--nofile=0", program});
+        return {"/usr/bin/prlimit", // util-linux
+                args,
+                dir.path(),
+                "",
+                {{"COMSPEC", std::nullopt}, {"PATH", bin.path()}, {"PROBE_LOG", log}},
+                20};
+    }
+
+    Scratch dir, bin, logdir;
+    const std::string log = logdir.file("log");
+};
+
+TEST_P(NoDescriptorAllowed, SaysSoAndRunsNothing) {
+    const Program &program = GetParam();
+    {
+        // A dynamic loader or an emulator needs descriptors of its own before
+        // main(); where it has them not, no program starts and this shows nothing.
+        Result alone = testsupport::run(limited(ARGRUN_EXE, {}));
+        if (alone.status != 1 || alone.out.rfind("*****", 0) != 0)
+            GTEST_SKIP() << "no program starts with no descriptor allowed here: " << alone.err;
+    }
+    dir.write("data.dat", "an apple a day\n");
+    if (!program.form.empty())
+        dir.write("odrform.txt", program.form);
+    for (const char *tool : {"cleanup", "ref", "ez", "tr"})
+        fs::create_symlink(FDPROBE_EXE, bin.file(tool));
+
+    testsupport::Command command = limited(program.exe, program.args);
+    command.closed = {0};
+    Result r = testsupport::run(command);
+
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(program.name) + ": /dev/null: Too many open files\n");
+    EXPECT_FALSE(fs::exists(log)) << "a tool ran";
+    std::vector<std::string> left = {"data.dat"};
+    if (!program.form.empty())
+        left.push_back("odrform.txt");
+    EXPECT_EQ(dir.list(), left);
+}
+
+INSTANTIATE_TEST_SUITE_P(World, NoDescriptorAllowed, testing::ValuesIn(programs),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // One process allowed to the runner's user: the runner itself. Each tool is
 // there, but cannot be started, and each line says so with the C library's
