@@ -111,6 +111,7 @@ TEST(argrun, InterpreterThatCannotStart) {
 // The whole chain on the built-in interpreter and the stand-in tools, with a
 // temp.txt from an interrupted run 25 minutes ago: "cleanup 20" sweeps it
 // (cleanup 30 would not). Both pauses pass on at the end of standard input.
+// A form for sheetrun beside the text is none of argrun's business.
 struct ChainCase {
     const char *name;
     Lines args;
@@ -125,12 +126,12 @@ const ChainCase chain_cases[] = {
     {"tr",
      {"TR", "notes.txt", "apple", "plum"},
      "ref: 2 line(s) written to temp.txt\ntr: 2 line(s) written to result.txt\n",
-     {"notes.txt", "result.txt"},
+     {"notes.txt", "odrform.txt", "result.txt"},
      "plum pie\nan plum a day\n"},
     {"ez",
      {"ez", "notes.txt", "apple"},
      "ref: 2 line(s) written to temp.txt\n[apple] pie\nan [apple] a day\n",
-     {"notes.txt"},
+     {"notes.txt", "odrform.txt"},
      ""},
 };
 
@@ -140,6 +141,8 @@ TEST_P(ArgrunChain, RunsTheToolsAndListsWhatIsLeft) {
     const ChainCase &c = GetParam();
     Scratch dir;
     dir.write("notes.txt", notes_txt);
+    const std::string form = "EZ\r\nnotes.txt\r\npear\r\n";
+    dir.write("odrform.txt", form);
     dir.write("temp.txt", "left by an interrupted run\n");
     std::filesystem::last_write_time(dir.file("temp.txt"),
                                      std::filesystem::file_time_type::clock::now() -
@@ -168,6 +171,7 @@ TEST_P(ArgrunChain, RunsTheToolsAndListsWhatIsLeft) {
 
     EXPECT_EQ(dir.list(), c.left);
     EXPECT_EQ(dir.read("notes.txt"), notes_txt);
+    EXPECT_EQ(dir.read("odrform.txt"), form);
     if (!c.result.empty()) {
         EXPECT_EQ(dir.read("result.txt"), c.result);
     }

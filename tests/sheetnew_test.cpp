@@ -32,15 +32,23 @@ struct stat stat_of(const std::string &path) {
     return st;
 }
 
+// It starts no command, with an interpreter and the tools at hand.
 TEST(Sheetnew, WritesTheBlankFormAndNothingElse) {
     ASSERT_EQ(blank_form.size(), 256u);
-    Scratch dir;
-    Result r = sheetnew(dir, {"ignored", "arguments"});
+    Scratch dir, logdir;
+    Result r = testsupport::run(
+        {SHEETNEW_EXE,
+         {"ignored", "arguments"},
+         dir.path(),
+         "",
+         {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", logdir.file("log")}, {"PATH", TOOLS_DIR}},
+         10});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.read("odrform.txt"), blank_form);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"odrform.txt"});
+    EXPECT_EQ(logdir.list(), std::vector<std::string>{}) << "a command was started";
     EXPECT_EQ(stat_of(dir.file("odrform.txt")).st_mode & S_IFMT, S_IFREG);
 }
 

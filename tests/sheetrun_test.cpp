@@ -7,6 +7,8 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using testsupport::Result;
 using testsupport::Scratch;
@@ -15,9 +17,9 @@ namespace {
 
 using namespace sheetrun_cases;
 
-testsupport::Recorded sheetrun(const Scratch &dir) {
+testsupport::Recorded sheetrun(const Scratch &dir, std::vector<std::string> args = {}) {
     return testsupport::run_recorded(
-        {SHEETRUN_EXE, {}, dir.path(), "", {{"COMSPEC", RECORDER_EXE}}, 10});
+        {SHEETRUN_EXE, std::move(args), dir.path(), "", {{"COMSPEC", RECORDER_EXE}}, 10});
 }
 
 class SheetrunTable : public testing::TestWithParam<Case> {};
@@ -57,10 +59,11 @@ TEST(Sheetrun, ReadsAFormDatedAfter2038) {
     EXPECT_EQ(dir.list(), std::vector<std::string>{}) << "the form is gone";
 }
 
+// Arguments are ignored, even those that read as an order.
 TEST(Sheetrun, BlankFormOutputByteForByte) {
     Scratch dir;
     dir.write("odrform.txt", blank_form);
-    testsupport::Recorded run = sheetrun(dir);
+    testsupport::Recorded run = sheetrun(dir, {"TR", "data.txt", "apple", "pear"});
     const std::string ref = "ref" + std::string(62, ' ');
     const std::string ez = "ez temp.txt" + std::string(31, ' ');
     EXPECT_EQ(run.result.out, "> cleanup 30\n"
