@@ -133,7 +133,7 @@ bool is_control(char32_t point) {
 // Printable ASCII only: shown as it is, a column a byte.
 bool plain(std::string_view name) {
     for (char c : name)
-        if (c < 0x20 || c > 0x7E) // signed: a byte past 0x7F is negative
+        if (c < 0x20 || c > 0x7E) // past 0x7F: above 0x7E, or below 0 where char is signed
             return false;
     return true;
 }
