@@ -2,8 +2,9 @@
 // hold terminal controls (a title, the clipboard, a cleared screen, a fake
 // line of the listing), a name in Japanese and bytes that are not UTF-8. On
 // a terminal, paged through the system's `more` (util-linux's and BusyBox's)
-// or not, each control and each stray byte shows as `?`; to a file or a
-// pipe the listing holds the bytes as they are.
+// or not, started directly or typed at an interactive bash, each control
+// and each stray byte shows as `?`; to a file or a pipe the listing holds the
+// bytes as they are.
 #include "process.h"
 #include "terminal.h"
 
@@ -86,13 +87,15 @@ class Names : public testing::Test {
                 30};
     }
 
-    // What the terminal shows, up to the bytes free; the rest after it.
+    // What the terminal shows from the listing's head up to the bytes free,
+    // and what comes after them.
     static std::pair<std::string, std::string> cut(const std::string &shown) {
+        std::string::size_type head = shown.find("\r\n Directory of ");
         std::string::size_type free = shown.find(" bytes free\r\n");
-        if (free == std::string::npos)
+        if (head == std::string::npos || free == std::string::npos)
             return {shown, ""};
         std::string::size_type line = shown.rfind("\r\n", free) + 2;
-        return {shown.substr(0, line), shown.substr(free + 13)};
+        return {shown.substr(head, line - head), shown.substr(free + 13)};
     }
 
     static std::string with_cr(std::string text) {
@@ -108,11 +111,15 @@ class Names : public testing::Test {
 TEST_F(Names, OnATerminalControlsAndStrayBytesShowAsQuestionMarks) {
     struct Way {
         const char *what, *line, *more; // more: the program started as `more`, or none
+        bool typed;                     // at the prompt of an interactive bash, as a user would
     } ways[] = {
-        {"through util-linux more", "dir *.txt | more", "/bin/more"},
-        {"through BusyBox more", "dir *.txt | more", "/bin/busybox"},
-        {"straight", "dir *.txt", nullptr},
+        {"through util-linux more", "dir *.txt | more", "/bin/more", false},
+        {"through BusyBox more", "dir *.txt | more", "/bin/busybox", false},
+        {"straight", "dir *.txt", nullptr, false},
+        {"through util-linux more, typed at bash", "dir *.txt | more", "/bin/more", true},
+        {"through BusyBox more, typed at bash", "dir *.txt | more", "/bin/busybox", true},
     };
+    const std::string after = "showargs\r\n[after]\r\n";
     for (const Way &way : ways) {
         Scratch path;
         fs::create_symlink(SHOWARGS_EXE, path.file("showargs"));
@@ -122,13 +129,27 @@ TEST_F(Names, OnATerminalControlsAndStrayBytesShowAsQuestionMarks) {
         }
         // The pagers' own handling of what they show may follow the locale.
         for (const std::optional<std::string> &lang : {std::optional<std::string>(), {"C.UTF-8"}}) {
-            Terminal term(runline(way.line, path.path(), lang));
-            Result r = term.finish();
             const std::string what = std::string(way.what) + ", LANG " + lang.value_or("unset");
+            testsupport::Command command = runline(way.line, path.path(), lang);
+            if (way.typed) {
+                command.env["PS1"] = "$ ";
+                command.program = "/bin/bash";
+                command.args = {"--norc", "--noprofile", "-i"};
+            }
+            Terminal term(command);
+            if (way.typed) {
+                ASSERT_TRUE(term.wait_for("$ ")) << what << ":\n" << term.shown();
+                term.type(std::string(RUNLINE_EXE) + " '" + way.line +
+                          "' 'showargs after'; exit\n");
+            }
+            Result r = term.finish();
             EXPECT_EQ(r.status, 0) << what;
-            auto [listed, after] = cut(r.out);
+            auto [listed, rest] = cut(r.out);
             EXPECT_EQ(listed, with_cr(listing(true))) << what;
-            EXPECT_EQ(after, "showargs\r\n[after]\r\n") << what;
+            if (way.typed)
+                EXPECT_EQ(rest.substr(0, after.size()), after) << what;
+            else
+                EXPECT_EQ(rest, after) << what;
         }
     }
 }
