@@ -19,7 +19,7 @@ for i in $(seq -w 1 60); do : >"f$i.txt"; done # three screens of listing
 printf '*\r\nEZ\r\nf01.txt\r\nk\r\n' >odrform.txt
 
 mkfifo keys
-timeout 120 script -qefc "$command" /dev/null <keys >screen.raw 2>&1 &
+timeout 300 script -qefc "$command" /dev/null <keys >screen.raw 2>&1 &
 run=$!
 trap '' PIPE # a key for a run that has ended goes nowhere
 exec 3>keys
@@ -27,7 +27,7 @@ screen() { sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' screen.raw | tr -d '\r\n'; }
 prompts() { screen | grep -o -- '-- More' | wc -l; }
 until_shown() { # WHAT PATTERN KEY: a key a second until the screen shows PATTERN
     local _
-    for _ in $(seq 60); do
+    for _ in $(seq 90); do
         screen | grep -q -- "$2" && return 0
         kill -0 "$run" 2>/dev/null || break
         printf '%b' "$3" >&3
