@@ -196,27 +196,25 @@ TEST_F(TerminalTest, PauseTakesOneKeyWithoutEnterOrEcho) {
     EXPECT_EQ(terminal.unread(), "") << "a key was left for whatever reads next";
 }
 
-TEST_F(TerminalTest, CtrlCInAPauseEndsTheRunAndRestoresTheTerminal) {
-    Terminal terminal({"pause", "showargs after"}, dir.path(), bin.path());
-    EXPECT_EQ(terminal.shown_until(prompt), prompt);
-    terminal.type("\x03");
-
-    EXPECT_EQ(terminal.shown_to_end(), "");
-    ASSERT_TRUE(WIFSIGNALED(terminal.status()));
-    EXPECT_EQ(WTERMSIG(terminal.status()), SIGINT);
-    EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
-}
-
-TEST_F(TerminalTest, SignalsThatEndTheRunAtAPauseRestoreTheTerminalToo) {
-    for (int sig : {SIGTERM, SIGHUP}) {
+// Ctrl-C and Ctrl-\ at the terminal, SIGTERM and SIGHUP from elsewhere: a
+// core file that Ctrl-\ leaves goes with the scratch folder.
+TEST_F(TerminalTest, InterruptsAtAPauseEndTheRunAndRestoreTheTerminal) {
+    struct Case {
+        const char *keys; // null: the signal is sent
+        int sig;
+    } cases[] = {{"\x03", SIGINT}, {"\x1c", SIGQUIT}, {nullptr, SIGTERM}, {nullptr, SIGHUP}};
+    for (const Case &c : cases) {
         Terminal terminal({"pause", "showargs after"}, dir.path(), bin.path());
         EXPECT_EQ(terminal.shown_until(prompt), prompt);
-        terminal.send(sig);
+        if (c.keys != nullptr)
+            terminal.type(c.keys);
+        else
+            terminal.send(c.sig);
 
-        EXPECT_EQ(terminal.shown_to_end(), "") << strsignal(sig);
-        ASSERT_TRUE(WIFSIGNALED(terminal.status())) << strsignal(sig);
-        EXPECT_EQ(WTERMSIG(terminal.status()), sig);
-        EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode())) << strsignal(sig);
+        EXPECT_EQ(terminal.shown_to_end(), "") << strsignal(c.sig);
+        ASSERT_TRUE(WIFSIGNALED(terminal.status())) << strsignal(c.sig);
+        EXPECT_EQ(WTERMSIG(terminal.status()), c.sig);
+        EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode())) << strsignal(c.sig);
     }
 }
 

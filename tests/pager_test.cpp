@@ -213,14 +213,20 @@ std::string quoted(const std::string &word) {
     return "'" + std::regex_replace(word, std::regex("'"), "'\\''") + "'";
 }
 
-// At a terminal under an interactive bash: nothing of the run is left on
-// the terminal, and the next line typed at the shell reaches it whole.
+// argrun at a terminal under an interactive bash: nothing of the run is left
+// on the terminal, the last pause never comes, and the next line typed at
+// the shell reaches it whole.
 TEST_P(Paging, AnInterruptAtThePromptEndsTheRunAndThePager) {
     no_core_files();
     make_files(60);
+    dir.write("data.dat", "apple pie\n");
+    const std::string pause_prompt = "Press any key to continue . . .";
     for (const Interrupt &c : interrupts) {
-        testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
-        shell.line(quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'");
+        testsupport::Shell shell(dir.path(),
+                                 std::string(TOOLS_DIR) + ":" + bin.path() + ":/usr/bin:/bin");
+        shell.line(quoted(ARGRUN_EXE) + " EZ data.dat apple");
+        ASSERT_TRUE(shell.wait_for(pause_prompt)) << c.name << ":\n" << shell.shown();
+        shell.type(" ");
         ASSERT_TRUE(shell.wait_for(more_prompt)) << c.name << ":\n" << shell.shown();
         if (c.keys != nullptr) {
             shell.type(c.keys);
@@ -235,7 +241,9 @@ TEST_P(Paging, AnInterruptAtThePromptEndsTheRunAndThePager) {
         EXPECT_TRUE(shell.wait_for("status=" + std::to_string(128 + c.sig) + "\r\n"))
             << c.name << ":\n"
             << shell.shown();
-        EXPECT_EQ(shell.shown().find("[after]"), std::string::npos) << c.name;
+        EXPECT_EQ(shell.shown().find(pause_prompt, shell.shown().find(more_prompt)),
+                  std::string::npos)
+            << c.name << ": the run went on";
     }
 }
 
