@@ -68,30 +68,17 @@ namespace {
 // code point it stands for; 0 where the first byte begins none (a stray
 // continuation, an overlong form, a surrogate, past U+10FFFF, cut short).
 std::size_t utf8_at(std::string_view text, char32_t &point) {
-    auto byte = [&text](std::size_t i) {
-        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-    };
-    unsigned lead = byte(0);
-    std::size_t length;
-    unsigned low = 0x80, high = 0xBF; // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
+    unsigned lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || text.size() < length)
         return 0;
-    }
+    // The second byte's range, narrower after a lead that would otherwise
+    // begin an overlong form, a surrogate or a point past U+10FFFF.
+    unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    point = lead & (0x7Fu >> length);
     for (std::size_t i = 1; i < length; ++i) {
-        unsigned next = byte(i);
+        unsigned next = static_cast<unsigned char>(text[i]);
         if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
             return 0;
         point = (point << 6) | (next & 0x3F);

@@ -199,6 +199,20 @@ TEST(DirListing, ControlsShowAsQuestionMarksOnATerminal) {
         {"overlong", "\xC0\xAF\xE0\x80\xAF.t", "?????.t", 7},
         {"surrogate", "\xED\xA0\x80.t", "???.t", 5},
         {"past_10ffff", "\xF4\x90\x80\x80.t", "????.t", 6},
+        {"overlong_of_two", "\xC1\xBF.t", "??.t", 4},
+        {"overlong_of_four", "\xF0\x8F\xBF\xBF.t", "????.t", 6},
+        {"lead_past_f4", "\xF5\x80\x80\x80.t", "????.t", 6},
+        {"no_continuation", "\xC3(.t", "?(.t", 4},
+        // The first and last character of each length, and the last before
+        // the surrogates: letters all, one column each.
+        {"first_of_two", "\xC2\xA0.t", "\xC2\xA0.t", 3}, // the no-break space
+        {"last_of_two", "\xDF\xBF.t", "\xDF\xBF.t", 3},
+        {"first_of_three", "\xE0\xA0\x80.t", "\xE0\xA0\x80.t", 3},
+        {"before_the_surrogates", "\xED\x9F\xBF.t", "\xED\x9F\xBF.t", 3},
+        {"first_of_four", "\xF0\x90\x80\x80.t", "\xF0\x90\x80\x80.t", 3},
+        {"last_of_four", "\xF4\x8F\xBF\xBF.t", "\xF4\x8F\xBF\xBF.t", 3},
+        {"a_letter_last", "t.\xC3\xA9", "t.\xC3\xA9", 3},
+        {"space_and_tilde_beside_a_letter", "a b~\xC3\xA9", "a b~\xC3\xA9", 5},
     };
     const std::string widest(20, 'w'); // sets the column's width
     const std::string tail = "              1  01-31-2024  09:05\n";
