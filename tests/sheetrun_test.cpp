@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +116,42 @@ TEST_P(SheetrunUnreadable, StopsAfterTheSweep) {
 
 INSTANTIATE_TEST_SUITE_P(Sheetrun, SheetrunUnreadable, testing::ValuesIn(unreadable),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A form whose permission bits allow no reading, which root reads all the
+// same: root's run is nobody's, with the program and the interpreter copied
+// where nobody may reach them.
+TEST(Sheetrun, AFormItMayNotReadStopsAfterTheSweep) {
+    Scratch dir, reach, logdir;
+    const std::string order = form("EZ", "data.txt\r\napple\r\n");
+    dir.write("odrform.txt", order);
+    ASSERT_EQ(chmod(dir.file("odrform.txt").c_str(), 0200), 0);
+    for (const Scratch *open_to_all : {&dir, &reach})
+        ASSERT_EQ(chmod(open_to_all->path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(logdir.path().c_str(), 0777), 0);
+    std::filesystem::copy_file(SHEETRUN_EXE, reach.file("sheetrun"));
+    std::filesystem::copy_file(RECORDER_EXE, reach.file("recorder"));
+    testsupport::Command command{
+        reach.file("sheetrun"),
+        {},
+        dir.path(),
+        "",
+        {{"COMSPEC", reach.file("recorder")}, {"RECORDER_LOG", logdir.file("log")}},
+        10};
+    if (geteuid() == 0) {
+        command.args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", command.program};
+        command.program = "/usr/bin/setpriv"; // util-linux
+    }
+
+    Result r = testsupport::run(command);
+    EXPECT_EQ(testsupport::read_records(logdir.read("log")),
+              std::vector<std::string>{"cleanup 30"});
+    EXPECT_EQ(r.out, "> cleanup 30\nBefore files sweeped.\n");
+    EXPECT_EQ(r.err, "sheetrun: odrform.txt: Permission denied\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"odrform.txt"});
+    ASSERT_EQ(chmod(dir.file("odrform.txt").c_str(), 0600), 0);
+    EXPECT_EQ(dir.read("odrform.txt"), order);
+}
 
 TEST(Sheetrun, ReportsACommandThatCannotStartAndGoesOn) {
     Scratch dir;
