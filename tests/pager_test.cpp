@@ -117,6 +117,27 @@ TEST_P(Paging, ALongerListingIsShownAScreenfulAtATime) {
     EXPECT_NE(shown.find("bytes free\nshowargs\n[after]\n", at), std::string::npos) << shown;
 }
 
+// Enter shows one line more, and q ends the listing there; the run goes on.
+TEST_P(Paging, EnterShowsTheNextLineAndQEndsTheListing) {
+    make_files(60);
+    Terminal term(runline({"dir *.txt | more", "showargs after"}));
+    ASSERT_TRUE(term.wait_for(more_prompt)) << term.shown();
+    std::size_t shown = 0; // the names on the first screen
+    while (shown < names.size() && term.shown().find(names[shown] + " ") != std::string::npos)
+        ++shown;
+    ASSERT_GT(shown, 0u) << term.shown();
+    ASSERT_LT(shown + 1, names.size()) << term.shown();
+    term.type("\r");
+    ASSERT_TRUE(term.wait_for(more_prompt)) << term.shown();
+    EXPECT_NE(term.shown().find(names[shown] + " "), std::string::npos) << term.shown();
+    EXPECT_EQ(term.shown().find(names[shown + 1] + " "), std::string::npos) << term.shown();
+    term.type("q");
+    Result r = term.finish();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find(names[shown + 1] + " "), std::string::npos) << r.out;
+    EXPECT_NE(without_cr(r.out).find("showargs\n[after]\n"), std::string::npos) << r.out;
+}
+
 // More than a pipe holds is still waiting to be written when `q` ends the
 // pager: the runner neither waits for a reader that has gone nor dies of
 // SIGPIPE, and goes on to its last pause and its exit status.
