@@ -187,6 +187,7 @@ TEST(DirListing, ControlsShowAsQuestionMarksOnATerminal) {
         {"del", "a\x7F.t", "a?.t", 4},
         {"c1_csi_in_utf8", "\xC2\x9B\x32J.t", "?2J.t", 5}, // CSI 2 J: clear the screen
         {"c1_first_and_last", "\xC2\x80\xC2\x9F.t", "??.t", 4},
+        {"two_bytes_at_the_top", "\xDF\xBF.t", "\xDF\xBF.t", 3}, // U+07FF
         {"latin_letters", "\xC3\xA9t\xC3\xA9.t", "\xC3\xA9t\xC3\xA9.t", 5},
         {"japanese", "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.t", // データ
          "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.t", 8},
@@ -227,6 +228,12 @@ TEST(DirListing, ControlsShowAsQuestionMarksOnATerminal) {
             << c.what << ":\n"
             << to_file;
     }
+    // A character cut short by the end of its name stays so, whatever name
+    // comes next.
+    const std::string cut = "a.t\xC3", next = std::string("\xA9") + "b.t";
+    std::string both = listed({{cut}, {next}}, {0, 0}, true).text;
+    EXPECT_NE(both.find("\na.t? "), std::string::npos) << both;
+    EXPECT_NE(both.find("\n?b.t "), std::string::npos) << both;
     // The folder's name too.
     auto head = [](const std::string &text) { return text.substr(0, text.find("\n\n")); };
     EXPECT_EQ(head(listed({{"a.t"}}, {0, 0}, true, "/w/\x1B]0;own\x07").text),

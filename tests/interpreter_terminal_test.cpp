@@ -29,9 +29,10 @@ const std::string prompt = "Press any key to continue . . .";
 class Terminal {
   public:
     // Starts runline with `lines`, in `cwd`, with `path` as its PATH, and
-    // Ctrl-C ignored or not, as a shell would hand it on.
+    // Ctrl-C ignored or not, as a shell would hand it on; `adjust`, if
+    // given, changes the terminal's mode first, as `stty` would.
     Terminal(const std::vector<std::string> &lines, const std::string &cwd, const std::string &path,
-             bool sigint_ignored = false) {
+             bool sigint_ignored = false, void (*adjust)(termios &) = nullptr) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
             throw std::runtime_error("no pseudo-terminal");
@@ -39,6 +40,11 @@ class Terminal {
         slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
         if (slave_ < 0 || tcgetattr(slave_, &initial_) != 0)
             throw std::runtime_error("no pseudo-terminal slave");
+        if (adjust != nullptr) {
+            adjust(initial_);
+            if (tcsetattr(slave_, TCSANOW, &initial_) != 0 || tcgetattr(slave_, &initial_) != 0)
+                throw std::runtime_error("the terminal's mode cannot be set");
+        }
 
         std::vector<char *> argv{const_cast<char *>(RUNLINE_EXE)};
         for (const std::string &line : lines)
@@ -194,6 +200,22 @@ TEST_F(TerminalTest, PauseTakesOneKeyWithoutEnterOrEcho) {
     EXPECT_EQ(WEXITSTATUS(terminal.status()), 0);
     EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
     EXPECT_EQ(terminal.unread(), "") << "a key was left for whatever reads next";
+}
+
+// A terminal whose reads return at once, keys or not (`stty min 0`), still
+// has a pause wait for its key.
+TEST_F(TerminalTest, APauseWaitsForAKeyWhereReadsReturnAtOnce) {
+    Terminal terminal({"pause", "showargs after"}, dir.path(), bin.path(), false,
+                      [](termios &mode) {
+                          mode.c_cc[VMIN] = 0;
+                          mode.c_cc[VTIME] = 0;
+                      });
+    EXPECT_EQ(terminal.shown_until(prompt), prompt);
+    EXPECT_EQ(terminal.mode().c_cc[VMIN], 1) << "the pause's read returns without a key";
+    terminal.type("x");
+
+    EXPECT_EQ(terminal.shown_to_end(), "\r\nshowargs\r\n[after]\r\n");
+    EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
 }
 
 // Ctrl-C and Ctrl-\ at the terminal, SIGTERM and SIGHUP from elsewhere: a

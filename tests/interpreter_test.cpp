@@ -1,6 +1,7 @@
 // The interpreter call on real processes: each case hands its command lines to
 // the call in a process of its own (the runline fixture), in a scratch
 // directory, with PATH holding only the fixture programs.
+#include "child_posix.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <regex>
 #include <spawn.h>
 #include <sstream>
@@ -226,6 +228,55 @@ TEST(Pause, PromptsAndTakesOneByteFromAFileOrPipe) {
     }
 }
 
+// A program that answers the prompt through pipes sees it before the pause
+// waits for the byte.
+TEST(Pause, ThePromptIsOutBeforeThePauseWaits) {
+    Bench bench;
+    const testsupport::Command command{RUNLINE_EXE,
+                                       {"pause", "showargs after"},
+                                       bench.dir.path(),
+                                       "",
+                                       {{"PATH", bench.bin.path()}, {"COMSPEC", std::nullopt}},
+                                       20};
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        if (dup2(in[0], 0) == -1 || dup2(out[1], 1) == -1)
+            _exit(125);
+        testsupport::exec_command(command);
+    }
+    close(in[0]);
+    close(out[1]);
+    // Reads until `wanted` has come (to the end when empty), waiting ten
+    // seconds at most for each piece.
+    std::string shown;
+    auto read_until = [&](const std::string &wanted) {
+        pollfd ready{out[0], POLLIN, 0};
+        char bytes[256];
+        ssize_t n = 1;
+        while ((wanted.empty() || shown.find(wanted) == std::string::npos) && n > 0 &&
+               poll(&ready, 1, 10000) == 1)
+            if ((n = read(out[0], bytes, sizeof bytes)) > 0)
+                shown.append(bytes, static_cast<std::size_t>(n));
+    };
+
+    const std::string prompt = "Press any key to continue . . .";
+    read_until(prompt);
+    EXPECT_EQ(shown, prompt) << "the prompt waits behind the pause";
+    ASSERT_EQ(write(in[1], "x", 1), 1);
+    close(in[1]);
+    read_until("");
+    close(out[0]);
+    int status;
+    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+    }
+    EXPECT_EQ(shown, prompt + "\nshowargs\n[after]\n");
+    EXPECT_EQ(testsupport::outcome_of(status).status, 0);
+}
+
 TEST(Del, DeletesAFileAndRefusesWhatDosRefuses) {
     struct Case {
         std::string line;
@@ -240,6 +291,8 @@ TEST(Del, DeletesAFileAndRefusesWhatDosRefuses) {
         {"del victim.txt", fs::perms(0020), "", true},
         {"del victim.txt", fs::perms(0002), "", true},
         {"del victim.txt", fs::perms(0444), "Access denied\n", false}, // by its bits, for root too
+        // Execute bits are not write bits.
+        {"del victim.txt", fs::perms(0555), "Access denied\n", false},
         {"del missing.txt", fs::perms(0644), "File not found\n", false},
         {"del folder", fs::perms(0644), "Access denied\n", false},
         {"del", fs::perms(0644), "Required parameter missing\n", false},
