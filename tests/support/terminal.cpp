@@ -161,7 +161,11 @@ Shell::Shell(const std::string &cwd, const std::string &path)
                  {"HISTFILE", "/dev/null"},
                  {"TERM", "xterm"},
                  {"COMSPEC", std::nullopt},
-                 {"MORE", std::nullopt}},
+                 {"MORE", std::nullopt},
+                 // bash says "Stopped" in the user's language
+                 {"LC_ALL", std::nullopt},
+                 {"LANGUAGE", std::nullopt},
+                 {"LC_MESSAGES", "C"}},
                 60}) {}
 
 Shell::~Shell() {
