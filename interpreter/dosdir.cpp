@@ -170,13 +170,16 @@ int compare_folded(std::string_view a, std::string_view b) {
 }
 
 const int name_column = 17, widest_column = 46;
-const std::size_t pool_block = 64 * 1024, piece = 64 * 1024;
+// The pool's blocks double from the first to the largest: a short listing
+// takes no more memory than its names, a long one few blocks.
+const std::size_t first_block = 512, largest_block = 64 * 1024, piece = 64 * 1024;
 
 } // namespace
 
 const char *DirListing::keep(std::string_view name) {
     if (name.size() > static_cast<std::size_t>(pool_end_ - pool_next_)) {
-        std::size_t size = std::max(pool_block, name.size());
+        std::size_t last = pool_.empty() ? first_block / 2 : pool_end_ - pool_.back().get();
+        std::size_t size = std::max(std::min(2 * last, largest_block), name.size());
         pool_.emplace_back(new char[size]);
         pool_next_ = pool_.back().get();
         pool_end_ = pool_next_ + size;
