@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <unistd.h>
 
@@ -95,6 +96,21 @@ TEST(SheetrunTerminal, CtrlCAtTheFirstPauseStopsTheRun) {
         << "the terminal was left in another mode";
 }
 
+// Whether the process holds the form open after its del, as Linux's /proc shows.
+bool holds_the_deleted_form(int pid) {
+    std::error_code ec;
+    for (const auto &fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        const std::string deleted = "/odrform.txt (deleted)";
+        if (target.size() >= deleted.size() &&
+            target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The form stays open to the end of the run, deleted as it is.
 TEST(SheetrunTerminal, AKeyWithoutEnterGoesOnAtEachPause) {
     Scratch dir;
     dir.write("sample.txt", "an apple\n");
@@ -110,6 +126,7 @@ TEST(SheetrunTerminal, AKeyWithoutEnterGoesOnAtEachPause) {
     // The system's more shows a listing that fits the screen and ends by
     // itself: the last pause follows with no key in between.
     ASSERT_TRUE(term.wait_for("bytes free\r\nPress any key to continue . . .")) << term.shown();
+    EXPECT_TRUE(holds_the_deleted_form(term.pid()));
     term.type("\n");
     Result r = term.finish();
     EXPECT_EQ(r.status, 1) << r.out;
