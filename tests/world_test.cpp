@@ -104,6 +104,21 @@ TEST_P(ClosedDescriptor, GetsDevNullForTheProgramAndItsTools) {
         fs::create_symlink(FDPROBE_EXE, bin.file(tool));
     const std::string log = logdir.file("log");
 
+    // Under qemu-user the emulator is handed the program on a descriptor of
+    // its own, which takes the closed one before the program starts: there
+    // is nothing closed for it to see.
+    testsupport::Command probe{FDPROBE_EXE, {}, dir.path(), "", {{"PROBE_LOG", log}}, 20};
+    probe.closed = {closed.fd};
+    testsupport::run(probe);
+    std::string seen = testsupport::read_file(log), closed_seen = "fdprobe:";
+    for (int fd = 0; fd <= 2; ++fd)
+        closed_seen += fd == closed.fd ? " closed" : " open";
+    if (seen == "fdprobe: open open open\n")
+        GTEST_SKIP() << "a program started here with descriptor " << closed.fd
+                     << " closed finds it open";
+    ASSERT_EQ(seen, closed_seen + "\n");
+    fs::remove(log);
+
     testsupport::Command command{
         program.exe,
         program.args,
@@ -284,10 +299,11 @@ TEST_P(OneProcessAllowed, EachToolIsNotRunWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(World, OneProcessAllowed, testing::ValuesIn(starved_rows),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Standard output that takes nothing: a full disk says so once, on standard
-// error, and the chain goes on; a reader that has gone ends the run with
-// SIGPIPE, as it ends any program, with nothing said.
-enum class Out { full_disk, reader_gone };
+// Standard output that takes nothing: a full disk, or a terminal that has
+// hung up, says so once, on standard error, and the chain goes on; a reader
+// that has gone ends the run with SIGPIPE, as it ends any program, with
+// nothing said.
+enum class Out { full_disk, hung_up_terminal, reader_gone };
 
 struct Unwritable {
     const char *name;
@@ -342,6 +358,14 @@ const Unwritable unwritable_rows[] = {
      0,
      "runline: " + full,
      "ref" + ran},
+    {"argrun_hung_up_terminal",
+     ARGRUN_EXE,
+     {"EZ", "data.dat", "apple"},
+     "",
+     Out::hung_up_terminal,
+     0,
+     "argrun: write error: Input/output error\n" + nothing_left,
+     "cleanup" + ran + "ref" + ran + "ez" + ran},
     {"argrun_reader_gone",
      ARGRUN_EXE,
      {"EZ", "data.dat", "apple"},
@@ -382,6 +406,15 @@ TEST_P(UnwritableStdout, IsSaidOnceAndTheChainGoesOn) {
     if (row.out == Out::full_disk) {
         out[1] = open("/dev/full", O_WRONLY | O_CLOEXEC);
         ASSERT_NE(out[1], -1);
+    } else if (row.out == Out::hung_up_terminal) {
+        // A pseudo-terminal whose other end is closed: writes give EIO.
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_NE(master, -1);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        out[1] = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_NE(out[1], -1);
+        close(master);
     } else {
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
         close(out[0]);
