@@ -187,7 +187,11 @@ TEST(DirListing, ControlsShowAsQuestionMarksOnATerminal) {
         {"del", "a\x7F.t", "a?.t", 4},
         {"c1_csi_in_utf8", "\xC2\x9B\x32J.t", "?2J.t", 5}, // CSI 2 J: clear the screen
         {"c1_first_and_last", "\xC2\x80\xC2\x9F.t", "??.t", 4},
-        {"two_bytes_at_the_top", "\xDF\xBF.t", "\xDF\xBF.t", 3}, // U+07FF
+        {"two_bytes_at_the_top", "\xDF\xBF.t", "\xDF\xBF.t", 3},  // U+07FF
+        {"three_bytes_at_each_end", "\xE0\xA4\x85\xEF\xBF\xBD.t", // U+0905, U+FFFD
+         "\xE0\xA4\x85\xEF\xBF\xBD.t", 4},
+        {"four_bytes_at_the_top", "\xF4\x8F\xBF\xBD.t", "\xF4\x8F\xBF\xBD.t", 3}, // U+10FFFD
+        {"first_of_a_wide_block", "\xE1\x84\x80.t", "\xE1\x84\x80.t", 4},         // U+1100
         {"latin_letters", "\xC3\xA9t\xC3\xA9.t", "\xC3\xA9t\xC3\xA9.t", 5},
         {"japanese", "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.t", // データ
          "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.t", 8},
@@ -198,6 +202,8 @@ TEST(DirListing, ControlsShowAsQuestionMarksOnATerminal) {
         {"stray_continuation", "\x80\xBF.t", "??.t", 4},
         {"cut_short", "\xE3\x83.t", "??.t", 4},
         {"overlong", "\xC0\xAF\xE0\x80\xAF.t", "?????.t", 7},
+        {"overlong_in_four_bytes", "\xF0\x8F\xBF\xBF.t", "????.t", 6},
+        {"no_lead_before_continuations", "\xC1\x80\x80\x80.t", "????.t", 6},
         {"surrogate", "\xED\xA0\x80.t", "???.t", 5},
         {"past_10ffff", "\xF4\x90\x80\x80.t", "????.t", 6},
         {"overlong_of_two", "\xC1\xBF.t", "??.t", 4},

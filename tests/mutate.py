@@ -4,9 +4,10 @@
 Makes one-line changes, one at a time, to the programs' libraries
 (orderform/, interpreter/, diag/, chain/, startup/) and the three programs'
 sources (comparison and logic operators, off-by-one numbers, deleted
-statements, negated conditions, character and string constants), rebuilds a private
-copy of the tree and runs its ctest. A change that breaks the build is not
-counted; one after which every test still passes survived.
+statements, negated conditions, character and string constants), rebuilds a
+private copy of the tree as CI builds it (warnings are errors) and runs its
+ctest. A change that breaks the build is not counted; one after which every
+test still passes survived.
 
     tests/mutate.py                      every change, in order
     tests/mutate.py --sample 300         300 of them, picked by --seed
@@ -231,7 +232,7 @@ def main():
             shutil.copy(os.path.join(ROOT, name), os.path.join(src, name))
     ctest = ["ctest", "--test-dir", build, "-j", args.jobs, "--stop-on-failure", "--timeout", "60"]
     if (run(["cmake", "-S", src, "-B", build, "-G", "Ninja",
-             "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], work, 600) != 0 or
+             "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DFORMCHAIN_WERROR=ON"], work, 600) != 0 or
             run(["cmake", "--build", build, "-j", args.jobs], work, 1200) != 0 or
             run(ctest, work, 600) != 0):
         print("the unchanged tree does not build or pass its tests", file=sys.stderr)
