@@ -85,9 +85,14 @@ else
     fail "README: the tr_order row shown is not the one in tests/sheetrun_cases.h"
 fi
 select_one=$(grep -m1 -o "^ctest --test-dir build -R '[^']*'" "$readme" | sed "s/.*-R '\\(.*\\)'/\\1/")
+# ctest writes its log into the tree it lists, and this runs under a ctest of
+# that tree: the listing is made from a copy of the tree's test files.
+(cd "$build" && find . -name CTestTestfile.cmake) | while read -r f; do
+    mkdir -p "$scratch/ctest/$(dirname "$f")" && cp "$build/$f" "$scratch/ctest/$f"
+done
 same_or_fail "README: its ctest -R selects the one row" \
     "Forms/SheetrunTable.RunsTheChainForTheForm/tr_order" \
-    "$(ctest --test-dir "$build" -N -R "$select_one" | sed -n 's/^ *Test *#[0-9]*: //p')"
+    "$(ctest --test-dir "$scratch/ctest" -N -R "$select_one" | sed -n 's/^ *Test *#[0-9]*: //p')"
 filter=$(grep -m1 -o "^build/tests/sheetrun_test --gtest_filter='[^']*'" "$readme" |
     sed "s/.*='\\(.*\\)'/\\1/")
 if "$build/tests/sheetrun_test" --gtest_filter="$filter" >"$scratch/one" 2>&1 &&
