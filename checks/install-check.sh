@@ -2,8 +2,9 @@
 # Checks what a user gets from an already built tree: `cmake --install` into a
 # scratch DESTDIR holds the three programs, their manual pages and their
 # documents (copyright, changelog, README) and nothing else, the installed
-# programs run from there, the manual pages lint clean and their SYNOPSIS
-# agrees with what the programs accept, and `cpack -G DEB` makes a package
+# programs run from there, the manual pages lint clean, their SYNOPSIS
+# agrees with what the programs accept and argrun's banner with what it
+# prints, and `cpack -G DEB` makes a package
 # with the same files, lintian's override for the static programs, and
 # correct control data, which lintian passes as it is.
 #   checks/install-check.sh BUILD_DIR
@@ -117,6 +118,12 @@ for p in "${programs[@]}"; do
     fi
 done
 [ "$groff_clean" = 0 ] || pass "man --warnings: the manual pages are clean"
+
+# The banner the page shows is the one argrun prints; the page's lines end
+# without the space that each Usage line has, which it tells in words.
+same_or_fail "argrun.1 shows the banner that argrun prints" \
+    "$(sed 's/ $//' "$scratch/argrun/out")" \
+    "$(sed -n '/^\.Ss The usage banner$/,/^\.Ed$/p' "$pages/argrun.1" | sed '1,2d;$d')"
 
 # Each SYNOPSIS form, one a line, as the page renders it.
 synopsis() {
