@@ -67,7 +67,7 @@ fi
 # the bytes free being the user's own.
 n=$(block_holding "Before files sweeped.")
 ours() {
-    sed -E -e 's|^ Directory of .*/order$| Directory of /home/you/order|' \
+    sed -E -e 's|^ Directory of /.*$| Directory of /home/you/order|' \
         -e 's/[0-9]{2}-[0-9]{2}-[0-9]{4}  [0-9]{2}:[0-9]{2}$/MM-DD-YYYY  hh:mm/' \
         -e 's/^ *[0-9,]+ bytes free$/N bytes free/'
 }
@@ -75,6 +75,23 @@ same_or_fail "README: the run of sheetrun on the demo's form" \
     "$(block "$n" | ours)" "$(in_the_shell 'sheetrun' | ours)"
 same_or_fail "README: the run leaves the result and the text" "result.txt sample.txt" \
     "$(cd "$scratch/order" && echo *)"
+
+# The demo, the README's first command, on this tree in place of the one it
+# builds: the form it fills in and its run are the ones the README shows.
+mkdir -p "$scratch/demo/examples" "$scratch/shim"
+cp "$top/examples/demo.sh" "$top/examples/"*.txt "$scratch/demo/examples/"
+ln -s "$build" "$scratch/demo/build-demo"
+printf '#!/bin/sh\n' >"$scratch/shim/cmake" # the tree is built already
+chmod +x "$scratch/shim/cmake"
+# Run as again after the README's export line, the stand-in tr first on PATH.
+PATH="$scratch/shim:$build/tools:$PATH" bash "$scratch/demo/examples/demo.sh" </dev/null \
+    >"$scratch/demo.out" 2>&1 || fail "README: the demo failed: $(cat "$scratch/demo.out")"
+same_or_fail "README: the demo fills in the form the README shows" \
+    "$(block "$(($(block_holding "$fill_line") + 1))")" \
+    "$(FROM="\$ $show_command" awk '$0 == "$ sheetrun" { exit } on; $0 == ENVIRON["FROM"] { on = 1 }' \
+        "$scratch/demo.out")"
+same_or_fail "README: the demo's run is the one the README shows" "$(block "$n" | ours)" \
+    "$(sed '1,/^\$ sheetrun$/d' "$scratch/demo.out" | ours)"
 
 # Working on it: the row shown is the table's, and the commands find it.
 row=$(block_holding '{"tr_order", form("TR", "data.txt\r\napple\r\npear\r\n" + stars + "\r\n"),')

@@ -20,8 +20,9 @@ echo '$ sheetnew'
 
 # The user's edit: TR in place of EZ/TR, then file name, keyword and second keyword.
 sed -i -e '4s/^EZ\/TR */TR/' -e '5s/^ */sample.txt/' -e '6s/^ */apple/' -e '7s/^ */pear/' odrform.txt
-echo '$ cat odrform.txt'
-tr -d '\r' <odrform.txt
+# sed, not tr: with the stand-ins first on PATH, tr is the stand-in.
+printf '%s\n' "\$ sed 's/\\r\$//' odrform.txt"
+sed 's/\r$//' odrform.txt
 
 echo '$ sheetrun'
 env -u COMSPEC PATH="$build/tools:$PATH" "$build/sheetrun/sheetrun" || true
