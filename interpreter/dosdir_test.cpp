@@ -195,7 +195,10 @@ TEST(DirListing, ControlsShowAsQuestionMarksOnATerminal) {
         {"latin_letters", "\xC3\xA9t\xC3\xA9.t", "\xC3\xA9t\xC3\xA9.t", 5},
         {"japanese", "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.t", // データ
          "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.t", 8},
-        {"combining_accent", "e\xCC\x81.t", "e\xCC\x81.t", 3},
+        {"combining_accents", "e\xCC\x80\xCD\xAF.t", "e\xCC\x80\xCD\xAF.t",
+         3}, // the first and last
+        {"hangul_jamo", "\xE1\x84\x80\xE1\x85\x9F.t", "\xE1\x84\x80\xE1\x85\x9F.t", 6},
+        {"greek_and_euro", "\xCE\xB1\xCE\xB2\xE2\x82\xAC.t", "\xCE\xB1\xCE\xB2\xE2\x82\xAC.t", 5},
         {"emoji_beyond_ffff", "\xF0\x9F\x8D\x8E.t", "\xF0\x9F\x8D\x8E.t", 4},
         {"invalid_byte", "\xFF.t", "?.t", 3},
         {"raw_8_bit_csi", "\x9B\x32J.t", "?2J.t", 5},
@@ -262,7 +265,9 @@ TEST(DirListing, ALongListingComesWholeInPieces) {
         lines += line;
     }
     Listed all = listed(files);
+    // 64 KiB at a time: neither a write for every line nor one for the whole.
     EXPECT_GT(all.pieces, 2);
+    EXPECT_LE(all.pieces, static_cast<int>(all.text.size() / (64 * 1024)) + 1);
     EXPECT_EQ(all.text, "\n Directory of /w\n\n" + lines +
                             "     5000 file(s)     12,497,500 bytes\n"
                             "                               0 bytes free\n");
