@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -287,6 +287,26 @@ TEST_P(Paging, AnInterruptAtThePromptGivesTheTerminalItsModeBack) {
     }
 }
 
+// The number of read(2) for the machine a program is built for, from its ELF
+// header. The pager is the system's own program, which need not be built for
+// the machine this test is (an i686 test on x86-64, or one under qemu-user).
+long read_call_of(const std::string &program) {
+    unsigned char elf[20] = {};
+    std::ifstream(program, std::ios::binary).read(reinterpret_cast<char *>(elf), sizeof elf);
+    if (elf[0] != 0x7f || elf[1] != 'E' || elf[2] != 'L' || elf[3] != 'F')
+        return -1;
+    const int machine = elf[5] == 2 ? elf[18] << 8 | elf[19] : elf[19] << 8 | elf[18];
+    switch (machine) {
+    case 62: // x86-64
+        return 0;
+    case 183: // AArch64
+    case 243: // RISC-V
+        return 63;
+    default: // i386, Arm, s390x, PowerPC
+        return 3;
+    }
+}
+
 // Whether the process waits in a read of a terminal, as a pager at its
 // prompt waits for a key.
 bool reads_a_terminal(int pid) {
@@ -295,7 +315,7 @@ bool reads_a_terminal(int pid) {
     long number = -1;
     std::string fd;
     call >> number >> fd;
-    if (number != SYS_read)
+    if (number != read_call_of(proc + "/exe"))
         return false;
     std::error_code gone;
     std::string file =
