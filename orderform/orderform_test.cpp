@@ -67,6 +67,10 @@ std::string times(const std::string &s, int n) {
 // A piece counts characters, as DOS counted its one-byte letters: 25 é and
 // .txt are 29 characters in 54 bytes.
 const std::string e25txt = times("é", 25) + ".txt", e49 = times("é", 49);
+// U+0080, U+07FF, U+0800, U+FFFF, U+10000 and U+10FFFF.
+const std::string each_end =
+    "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF";
+const std::string x43(43, 'x');
 const std::string cjk48 = times("日", 48), cjk49 = times("日", 49), cjk11 = times("日", 11);
 
 const Case cases[] = {
@@ -114,11 +118,16 @@ const Case cases[] = {
      Operation::ez},
     {"character_at_the_limit_is_whole", "EZ\n" + x48 + "é\nk\n", "EZ", x48 + "é", "", "k",
      Operation::ez},
+    // The smallest and the largest character of each length.
+    {"each_length_at_both_ends_counts_one", "EZ\n" + each_end + x43 + "\nk\n", "EZ", each_end + x43,
+     "", "k", Operation::ez},
     {"accented_header_of_49", "*" + times("é", 48) + "\nEZ\nf\nk\n", "", "EZ", "f", "k",
      Operation::none},
 #ifndef _WIN32 // where forms are bytes; on Windows such a form is DOS text
     {"broken_sequences_count_a_byte_each", "EZ\n\xE6\x97\xC3 \xA9" + std::string(44, 'x') + "\nk\n",
      "EZ", "\xE6\x97\xC3 \xA9" + std::string(44, 'x'), "", "k", Operation::ez},
+    {"top_surrogate_counts_a_byte_each", "EZ\n\xED\xBF\xBF" + std::string(46, 'x') + "\nk\n", "EZ",
+     "\xED\xBF\xBF" + std::string(46, 'x'), "", "k", Operation::ez},
     {"forbidden_sequences_count_a_byte_each",
      "EZ\n\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80\xF8" + std::string(39, 'x') + "\nk\n", "EZ",
      "\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80\xF8" + std::string(39, 'x'), "", "k", Operation::ez},
