@@ -44,13 +44,10 @@ std::FILE *open_for_reading(std::string &why) {
 }
 
 bool Rewrite::open(std::string &why) {
-    // A form that is there but cannot be looked at is not taken for missing.
+    // What cannot be looked at (a folder that may not be searched) is
+    // named by the open below.
     struct stat st;
     bool found = lstat(form_name, &st) == 0;
-    if (!found && errno != ENOENT) {
-        why = std::strerror(errno);
-        return false;
-    }
     if (found && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         why = std::strerror(EACCES);
         return false;
