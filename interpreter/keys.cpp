@@ -47,7 +47,8 @@ std::string read_key(int fd) {
                     break;
             }
         }
-        return key;
+        // Alt with a letter beyond ASCII is Escape and the letter's UTF-8,
+        // which the lines below take whole; a sequence ends in ASCII.
     }
 
     int more = byte >= 0xf8 ? 0 : byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;

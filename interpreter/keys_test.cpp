@@ -13,13 +13,14 @@ TEST(ReadKey, TakesOneWholeKeyAndLeavesTheNext) {
     } cases[] = {
         {"xy", "x"},
         {"\n\n", "\n"},
-        {"\x1b", "\x1b"},          // Escape alone
-        {"\x1b[Ax", "\x1b[A"},     // an arrow
-        {"\x1b[15~x", "\x1b[15~"}, // F5
-        {"\x1b[23@x", "\x1b[23@"}, // rxvt's Ctrl-Shift-F11: @ ends a sequence too
-        {"\x1bOPx", "\x1bOP"},     // F1
-        {"\x1bxy", "\x1bx"},       // Alt with x
-        {"\xc3\xa9x", "\xc3\xa9"}, // two-byte UTF-8
+        {"\x1b", "\x1b"},                  // Escape alone
+        {"\x1b[Ax", "\x1b[A"},             // an arrow
+        {"\x1b[15~x", "\x1b[15~"},         // F5
+        {"\x1b[23@x", "\x1b[23@"},         // rxvt's Ctrl-Shift-F11: @ ends a sequence too
+        {"\x1bOPx", "\x1bOP"},             // F1
+        {"\x1bxy", "\x1bx"},               // Alt with x
+        {"\x1b\xc3\xa9x", "\x1b\xc3\xa9"}, // Alt with é
+        {"\xc3\xa9x", "\xc3\xa9"},         // two-byte UTF-8
         {"\xe2\x82\xacx", "\xe2\x82\xac"},
         {"\xf0\x9f\x8d\x8ex", "\xf0\x9f\x8d\x8e"},
         {"\xf8xy", "\xf8"}, // a byte that starts no character, and a lone continuation byte
