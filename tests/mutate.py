@@ -14,6 +14,7 @@ test still passes survived.
     tests/mutate.py --list               only list the changes
     tests/mutate.py --only interpreter/dosdir.cpp:51
     tests/mutate.py --sample 300 --part 151:300   the second half of those 300
+    tests/mutate.py --again survivors.txt   those a run listed as survived, again
 
 The copy lives in BUILD/mutate (default build/); the working tree itself is
 never touched. Not part of CI: a full run takes several minutes per hundred.
@@ -205,9 +206,15 @@ def main():
     parser.add_argument("--only", action="append", default=[])
     parser.add_argument("--jobs", default="4")
     parser.add_argument("--part", help="FIRST:LAST of the chosen mutants (from 1), to share a run")
+    parser.add_argument("--again", help="the mutants named in a file of --list or 'survived:' lines")
     args = parser.parse_args()
 
     mutants = all_mutants()
+    if args.again:
+        with open(args.again) as f:
+            named = {line.strip().removeprefix("survived: ") for line in f}
+        mutants = [m for m in mutants
+                   if f"{m[0]}:{m[1]}: {m[3]}: {m[2].strip()}".strip() in named]
     if args.only:
         mutants = [m for m in mutants if any(f"{m[0]}:{m[1]}" == o or m[0] == o for o in args.only)]
     if args.sample and args.sample < len(mutants):
