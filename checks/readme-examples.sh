@@ -4,7 +4,7 @@
 # the demo puts it, and the output it shows compared with what they print.
 # Also the commands of "Working on it": the case-table row it shows is in the
 # table, its test selections select that row, and its stages are the stages.
-#   checks/readme-examples.sh BUILD_DIR
+#   checks/readme-examples.sh BUILD_DIR     CTEST: the ctest to list with
 set -euo pipefail
 build=$(cd "${1:?usage: checks/readme-examples.sh BUILD_DIR}" && pwd)
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -109,7 +109,8 @@ select_one=$(grep -m1 -o "^ctest --test-dir build -R '[^']*'" "$readme" | sed "s
 done
 same_or_fail "README: its ctest -R selects the one row" \
     "Forms/SheetrunTable.RunsTheChainForTheForm/tr_order" \
-    "$(ctest --test-dir "$scratch/ctest" -N -R "$select_one" | sed -n 's/^ *Test *#[0-9]*: //p')"
+    "$("${CTEST:-ctest}" --test-dir "$scratch/ctest" -N -R "$select_one" |
+        sed -n 's/^ *Test *#[0-9]*: //p')"
 filter=$(grep -m1 -o "^build/tests/sheetrun_test --gtest_filter='[^']*'" "$readme" |
     sed "s/.*='\\(.*\\)'/\\1/")
 if "$build/tests/sheetrun_test" --gtest_filter="$filter" >"$scratch/one" 2>&1 &&
