@@ -374,6 +374,9 @@ TEST(Dir, ListsMatchingFilesInTheDosManner) {
         set_time(bench.dir.file(name));
     }
     fs::create_directory(bench.dir.file("folder.txt"));
+    // A link to nothing is no file either, and its failed look is no error
+    // in reading the folder.
+    fs::create_symlink("nowhere", bench.dir.file("gone.txt"));
 
     // The free space is the one field a test cannot know; it is right-aligned
     // with the sizes.
