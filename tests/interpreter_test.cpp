@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -463,6 +464,22 @@ TEST(Dir, WithoutAFigureForTheBytesFreeSaysWhy) {
     EXPECT_EQ(r.status, 0);
 }
 #endif
+
+// A listing longer than one write's worth comes whole, straight through.
+TEST(Dir, AListingOfManyPiecesComesWhole) {
+    Bench bench;
+    for (int i = 1; i <= 1300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d.txt", i);
+        bench.dir.write(name, "");
+    }
+    Result r = bench.run({"dir *.txt"});
+    EXPECT_EQ(r.err, "");
+    // The head's three lines, one a file, the count and the bytes free.
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3 + 1300 + 2);
+    EXPECT_NE(r.out.find("\nf1300.txt "), std::string::npos);
+    EXPECT_NE(r.out.find("\n     1300 file(s)              0 bytes\n"), std::string::npos);
+}
 
 TEST(Dir, WithoutAPatternListsEveryFile) {
     Bench bench;
