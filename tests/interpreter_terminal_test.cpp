@@ -233,7 +233,12 @@ TEST_F(TerminalTest, InterruptsAtAPauseEndTheRunAndRestoreTheTerminal) {
         else
             terminal.send(c.sig);
 
-        EXPECT_EQ(terminal.shown_to_end(), "") << strsignal(c.sig);
+        // Under qemu-user the emulator says itself that its guest dumped core.
+        std::string shown = terminal.shown_to_end();
+        const std::string by_qemu = "qemu: uncaught target signal 3 (Quit) - core dumped\r\n";
+        if (c.sig == SIGQUIT && shown == by_qemu)
+            shown.clear();
+        EXPECT_EQ(shown, "") << strsignal(c.sig);
         ASSERT_TRUE(WIFSIGNALED(terminal.status())) << strsignal(c.sig);
         EXPECT_EQ(WTERMSIG(terminal.status()), c.sig);
         EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode())) << strsignal(c.sig);
