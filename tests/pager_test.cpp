@@ -323,6 +323,26 @@ bool reads_a_terminal(int pid) {
     return file == "/dev/tty" || file.rfind("/dev/pts/", 0) == 0; // BusyBox's, util-linux's
 }
 
+// Ctrl-Z as a user's would come, once the pager waits for a key (util-linux's
+// more, stopped on its way there, goes on to read a whole line after fg before
+// it sets its mode again), then the shell's prompt.
+testing::AssertionResult stopped_at_the_pagers_prompt(testsupport::Shell &shell) {
+    if (!shell.wait_for(more_prompt))
+        return testing::AssertionFailure() << "no prompt:\n" << shell.shown();
+    std::vector<testsupport::Process> run = shell.others();
+    auto pager = std::find_if(run.begin(), run.end(), [&](const testsupport::Process &p) {
+        return p.parent == shell.foreground();
+    });
+    if (pager == run.end())
+        return testing::AssertionFailure() << "no pager";
+    if (!shell.wait_until([&] { return reads_a_terminal(pager->pid); }))
+        return testing::AssertionFailure() << "the pager never waits for a key";
+    shell.type("\x1a");
+    if (!shell.wait_for("Stopped") || !shell.wait_for(testsupport::Shell::prompt))
+        return testing::AssertionFailure() << "not stopped:\n" << shell.shown();
+    return testing::AssertionSuccess();
+}
+
 // Ctrl-Z stops the pager with the runner, so that the keys typed at the shell
 // reach the shell; `fg` goes on paging in the pager's own mode.
 TEST_P(Paging, CtrlZStopsThePagerTooAndFgGoesOnPaging) {
@@ -330,20 +350,8 @@ TEST_P(Paging, CtrlZStopsThePagerTooAndFgGoesOnPaging) {
     testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
     const std::string command = quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
     shell.line(command);
-    ASSERT_TRUE(shell.wait_for(more_prompt)) << shell.shown();
-    // Ctrl-Z comes as a user's would, once the pager waits for a key:
-    // util-linux's more, stopped on its way there, goes on to read a whole
-    // line after fg before it sets its mode again.
+    ASSERT_TRUE(stopped_at_the_pagers_prompt(shell));
     std::vector<testsupport::Process> run = shell.others();
-    auto pager = std::find_if(run.begin(), run.end(), [&](const testsupport::Process &p) {
-        return p.parent == shell.foreground();
-    });
-    ASSERT_NE(pager, run.end()) << "no pager";
-    ASSERT_TRUE(shell.wait_until([&] { return reads_a_terminal(pager->pid); }));
-    shell.type("\x1a");
-    ASSERT_TRUE(shell.wait_for("Stopped")) << shell.shown();
-    ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << shell.shown();
-    run = shell.others();
     EXPECT_EQ(run.size(), 2u) << "the runner and its pager";
     for (const testsupport::Process &p : run)
         EXPECT_EQ(p.state, 'T') << p.name << " goes on";
@@ -364,6 +372,34 @@ TEST_P(Paging, CtrlZStopsThePagerTooAndFgGoesOnPaging) {
     EXPECT_TRUE(shell.others().empty());
     shell.line("echo status=$?");
     EXPECT_TRUE(shell.wait_for("status=0\r\n")) << shell.shown();
+}
+
+// Stopped with more of the listing still to write than the pipe holds, the
+// runner goes on writing it after fg: every line comes.
+TEST_P(Paging, CtrlZWithMoreToWriteThanThePipeHolds) {
+    make_files(3000);
+    testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
+    const std::string command = quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
+    shell.line(command);
+    ASSERT_TRUE(stopped_at_the_pagers_prompt(shell));
+
+    shell.line("fg");
+    ASSERT_TRUE(shell.wait_for(command + "\r\n")) << shell.shown();
+    EXPECT_TRUE(shell.wait_until([&] { return (shell.mode().c_lflag & ICANON) == 0; }))
+        << "the pager would wait for Enter";
+    // A key a page: util-linux's more drops what was typed ahead.
+    const std::string end = "bytes free\r\nshowargs\r\n[after]\r\n";
+    const std::string &shown = shell.shown();
+    while (shown.find(end) == std::string::npos) {
+        std::string::size_type from = shown.size();
+        shell.type(" ");
+        ASSERT_TRUE(shell.wait_until([&] {
+            return shown.find(more_prompt, from) != std::string::npos ||
+                   shown.find(end, from) != std::string::npos;
+        })) << shown.substr(from);
+    }
+    for (const std::string &name : names)
+        EXPECT_NE(shown.find(name + "  "), std::string::npos) << name << " is missing";
 }
 
 // With standard error closed at the start, the pager still gets the listing
