@@ -157,19 +157,20 @@ void append_name(std::string &out, std::string_view name, bool terminal) {
         each_shown(name, [&out](std::string_view shown, int) { out += shown; });
 }
 
-// Folded, names compare as the bytes of their lower-case forms, a shorter
-// name before the longer one it begins.
-int compare_folded(std::string_view a, std::string_view b) {
+// By the bytes of their lower-case forms, a shorter name before the longer
+// one it begins; names alike but for case by their own bytes.
+bool comes_before(std::string_view a, std::string_view b) {
     std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
         auto x = static_cast<unsigned char>(fold(a[i])), y = static_cast<unsigned char>(fold(b[i]));
         if (x != y)
-            return x < y ? -1 : 1;
+            return x < y;
     }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 const int name_column = 17, widest_column = 46;
+
 // The pool's blocks double from the first to the largest: a short listing
 // takes no more memory than its names, a long one few blocks.
 const std::size_t first_block = 512, largest_block = 64 * 1024, piece = 64 * 1024;
@@ -203,9 +204,7 @@ bool DirListing::empty() const {
 
 void DirListing::sort() {
     std::sort(entries_.begin(), entries_.end(), [](const Entry &a, const Entry &b) {
-        std::string_view x(a.name, a.length), y(b.name, b.length);
-        int folded = compare_folded(x, y);
-        return folded != 0 ? folded < 0 : x < y;
+        return comes_before({a.name, a.length}, {b.name, b.length});
     });
 }
 
