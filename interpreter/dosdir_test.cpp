@@ -200,6 +200,8 @@ TEST(DirListing, ControlsShowAsQuestionMarksOnATerminal) {
         {"hangul_jamo", "\xE1\x84\x80\xE1\x85\x9F.t", "\xE1\x84\x80\xE1\x85\x9F.t", 6},
         {"greek_and_euro", "\xCE\xB1\xCE\xB2\xE2\x82\xAC.t", "\xCE\xB1\xCE\xB2\xE2\x82\xAC.t", 5},
         {"emoji_beyond_ffff", "\xF0\x9F\x8D\x8E.t", "\xF0\x9F\x8D\x8E.t", 4},
+        {"no_ascii_at_all", "\xC3\xA9", "\xC3\xA9", 1},
+        {"controls_alone", "\x1B\x07", "??", 2},
         {"invalid_byte", "\xFF.t", "?.t", 3},
         {"raw_8_bit_csi", "\x9B\x32J.t", "?2J.t", 5},
         {"stray_continuation", "\x80\xBF.t", "??.t", 4},

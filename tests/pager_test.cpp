@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -115,6 +116,27 @@ TEST_P(Paging, ALongerListingIsShownAScreenfulAtATime) {
         ASSERT_NE(at, std::string::npos) << name << " not shown, or out of its place:\n" << shown;
     }
     EXPECT_NE(shown.find("bytes free\nshowargs\n[after]\n", at), std::string::npos) << shown;
+}
+
+// The pager starts with the signals as the runner had them, none of those
+// it guards blocked, so that the keys that interrupt or stop a program reach
+// the pager as they reach any.
+TEST_P(Paging, ThePagerStartsWithItsSignalsAsTheRunnerHadThem) {
+    if (GetParam().name == std::string("util_linux"))
+        GTEST_SKIP() << "util-linux's more blocks them itself, to take them through a signalfd";
+    make_files(60);
+    Terminal term(runline({"dir *.txt | more"}));
+    ASSERT_TRUE(term.wait_for(more_prompt)) << term.shown();
+    std::vector<testsupport::Process> run = testsupport::session_members(term.pid());
+    ASSERT_EQ(run.size(), 1u) << "the pager alone beside the runner";
+    std::string status = testsupport::read_file("/proc/" + std::to_string(run[0].pid) + "/status");
+    std::string::size_type at = status.find("\nSigBlk:\t");
+    ASSERT_NE(at, std::string::npos) << status;
+    unsigned long long blocked = std::stoull(status.substr(at + 9, 16), nullptr, 16);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCHLD})
+        EXPECT_EQ(blocked >> (sig - 1) & 1, 0u) << strsignal(sig) << " is blocked";
+    term.type("q");
+    EXPECT_EQ(term.finish().status, 0);
 }
 
 // Enter shows one line more, and q ends the listing there; the run goes on.
