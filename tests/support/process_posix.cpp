@@ -41,6 +41,10 @@ void exec_command(const Command &command) {
     signal(SIGALRM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL); // the usual start, whatever the test process inherited
+    // The standard descriptors alone, as a shell hands them on: what the test
+    // process inherited from its own caller is no part of the program's world.
+    for (int fd = 3; fd < 1024; ++fd)
+        close(fd);
     alarm(command.timeout_seconds);
     execv(command.program.c_str(), argv.data());
     _exit(127);
