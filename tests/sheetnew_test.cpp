@@ -223,6 +223,10 @@ const Refusal refusals[] = {
      "sheetnew: odrform.txt: File too large\n"},
     {"folder_that_refuses_new_files", Place::as_nobody,
      [](const std::string &, const std::string &) {}, "sheetnew: odrform.txt: Permission denied\n"},
+    // Nor may the form be looked for, in a folder that its user cannot search.
+    {"folder_that_cannot_be_searched", Place::as_nobody,
+     [](const std::string &d, const std::string &) { ASSERT_EQ(chmod(d.c_str(), 0776), 0); },
+     "sheetnew: odrform.txt: Permission denied\n"},
     // A form that may be written but not read could not be put back.
     {"form_that_cannot_be_read", Place::as_nobody,
      [](const std::string &d, const std::string &) { put(d + "/odrform.txt", filled, 0622); },
