@@ -293,6 +293,32 @@ TEST_F(TerminalTest, CtrlZAndFgAtAPause) {
     EXPECT_TRUE(shell.wait_for("status=0\r\n")) << shell.shown();
 }
 
+// After a pause the run has its own signal handling back: Ctrl-Z in a later
+// command stops the run as the shell knows it, and `fg` shows no prompt of
+// the pause that is over.
+TEST_F(TerminalTest, CtrlZAndFgInACommandAfterAPause) {
+    testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
+    const std::string command = "'" RUNLINE_EXE "' pause cat 'showargs after'";
+    shell.line(command);
+    ASSERT_TRUE(shell.wait_for(prompt)) << shell.shown();
+    shell.type("x");
+    ASSERT_TRUE(shell.wait_for("\r\n")) << shell.shown(); // the pause is over
+    shell.type("hello\r");
+    ASSERT_TRUE(shell.wait_for("hello\r\nhello\r\n")) << shell.shown(); // the echo, then cat's
+    shell.type("\x1a");
+    ASSERT_TRUE(shell.wait_for("Stopped")) << shell.shown();
+    ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << shell.shown();
+
+    shell.line("fg");
+    ASSERT_TRUE(shell.wait_for(command + "\r\n")) << shell.shown();
+    shell.type("bye\r\x04");
+    ASSERT_TRUE(shell.wait_for("bye\r\nbye\r\nshowargs\r\n[after]\r\n")) << shell.shown();
+    const std::string &shown = shell.shown();
+    EXPECT_EQ(shown.find(prompt, shown.rfind(command + "\r\n")), std::string::npos)
+        << "the pause's prompt again:\n"
+        << shown;
+}
+
 TEST_F(TerminalTest, CtrlCInACommandEndsTheWholeRun) {
     // The system's cat stands for a tool that is still running.
     Terminal terminal({"cat", "showargs after"}, dir.path(), bin.path() + ":/usr/bin:/bin");
