@@ -259,6 +259,14 @@ TEST_F(TerminalTest, AnIgnoredCtrlCStaysIgnoredAtAPause) {
     EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
 }
 
+// Ctrl-Z, then the shell's word that the job stopped, and its prompt.
+testing::AssertionResult stopped_by_ctrl_z(testsupport::Shell &shell) {
+    shell.type("\x1a");
+    if (!shell.wait_for("Stopped") || !shell.wait_for(testsupport::Shell::prompt))
+        return testing::AssertionFailure() << "not stopped:\n" << shell.shown();
+    return testing::AssertionSuccess();
+}
+
 // Ctrl-Z at a pause, under an interactive bash: the run stops, and `fg`
 // shows the prompt again in key mode, so that one key, unechoed, still ends
 // the pause (the shell gives a job back its own mode, not the one it stopped
@@ -268,9 +276,7 @@ TEST_F(TerminalTest, CtrlZAndFgAtAPause) {
     const std::string command = "'" RUNLINE_EXE "' pause pause 'showargs after'";
     shell.line(command);
     ASSERT_TRUE(shell.wait_for(prompt)) << shell.shown();
-    shell.type("\x1a");
-    ASSERT_TRUE(shell.wait_for("Stopped")) << shell.shown();
-    ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << shell.shown();
+    ASSERT_TRUE(stopped_by_ctrl_z(shell));
     std::vector<testsupport::Process> run = shell.others();
     ASSERT_EQ(run.size(), 1u);
     EXPECT_EQ(run[0].state, 'T');
@@ -305,9 +311,7 @@ TEST_F(TerminalTest, CtrlZAndFgInACommandAfterAPause) {
     ASSERT_TRUE(shell.wait_for("\r\n")) << shell.shown(); // the pause is over
     shell.type("hello\r");
     ASSERT_TRUE(shell.wait_for("hello\r\nhello\r\n")) << shell.shown(); // the echo, then cat's
-    shell.type("\x1a");
-    ASSERT_TRUE(shell.wait_for("Stopped")) << shell.shown();
-    ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << shell.shown();
+    ASSERT_TRUE(stopped_by_ctrl_z(shell));
 
     shell.line("fg");
     ASSERT_TRUE(shell.wait_for(command + "\r\n")) << shell.shown();
