@@ -285,6 +285,12 @@ TEST_F(TerminalTest, CtrlZAndFgAtAPause) {
     ASSERT_TRUE(shell.wait_for(command + "\r\n" + prompt)) << "no prompt after fg:\n"
                                                            << shell.shown();
     EXPECT_EQ(shell.mode().c_lflag & (ICANON | ECHO), 0u) << "a key needs Enter, or is echoed";
+    // And once more at the same pause.
+    ASSERT_TRUE(stopped_by_ctrl_z(shell));
+    shell.line("fg");
+    ASSERT_TRUE(shell.wait_for(command + "\r\n" + prompt)) << "no prompt after a second fg:\n"
+                                                           << shell.shown();
+    EXPECT_EQ(shell.mode().c_lflag & (ICANON | ECHO), 0u) << "a key needs Enter, or is echoed";
     shell.type("x");
     ASSERT_TRUE(shell.wait_for("\r\n" + prompt)) << "one key did not end the pause:\n"
                                                  << shell.shown();

@@ -229,6 +229,22 @@ TEST(Pause, PromptsAndTakesOneByteFromAFileOrPipe) {
     }
 }
 
+// Standard input that gives no byte at all, a folder here, ends the pause at
+// once, as the end of input does.
+TEST(Pause, GoesOnWhereStandardInputCannotBeRead) {
+    Bench bench;
+    // The shell only opens the folder as standard input.
+    Result r = testsupport::run({"/bin/sh",
+                                 {"-c", "exec \"$0\" pause 'showargs after' < /", RUNLINE_EXE},
+                                 bench.dir.path(),
+                                 "",
+                                 {{"PATH", bench.bin.path()}, {"COMSPEC", std::nullopt}},
+                                 10});
+    EXPECT_EQ(r.out, "Press any key to continue . . .\n" + shown({"after"}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // A program that answers the prompt through pipes sees it before the pause
 // waits for the byte.
 TEST(Pause, ThePromptIsOutBeforeThePauseWaits) {
