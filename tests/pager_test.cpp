@@ -336,8 +336,8 @@ bool reads_a_terminal(int pid) {
     std::istringstream call(testsupport::read_file(proc + "/syscall"));
     long number = -1;
     std::string fd;
-    call >> number >> fd;
-    if (number != read_call_of(proc + "/exe"))
+    // A pager that has just ended, or is between calls, shows no read here.
+    if (!(call >> number >> fd) || number < 0 || number != read_call_of(proc + "/exe"))
         return false;
     std::error_code gone;
     std::string file =
