@@ -264,6 +264,11 @@ testing::AssertionResult stopped_by_ctrl_z(testsupport::Shell &shell) {
     shell.type("\x1a");
     if (!shell.wait_for("Stopped") || !shell.wait_for(testsupport::Shell::prompt))
         return testing::AssertionFailure() << "not stopped:\n" << shell.shown();
+    // bash waits for the runner alone, not for the command the runner waits
+    // for: that one (cat at a read of the terminal) may stop a moment after
+    // the shell has its prompt back, and would take the keys typed there.
+    if (!shell.wait_until([&] { return shell.run_stopped(); }))
+        return testing::AssertionFailure() << "the run goes on:\n" << shell.shown();
     return testing::AssertionSuccess();
 }
 

@@ -2,6 +2,7 @@
 
 #include "child_posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -172,6 +173,11 @@ Shell::~Shell() {
     // Whatever a failed test left running on the terminal goes with it.
     for (const Process &p : others())
         kill(p.pid, SIGKILL);
+}
+
+bool Shell::run_stopped() const {
+    std::vector<Process> run = others();
+    return std::all_of(run.begin(), run.end(), [](const Process &p) { return p.state == 'T'; });
 }
 
 } // namespace testsupport

@@ -73,6 +73,8 @@ class Shell : public Terminal {
     void line(const std::string &text) { type(text + "\r"); }
     // The processes on the terminal but the shell: what a run has left.
     std::vector<Process> others() const { return session_members(pid()); }
+    // Whether every process on the terminal but the shell is stopped.
+    bool run_stopped() const;
 };
 
 } // namespace testsupport
