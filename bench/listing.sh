@@ -137,7 +137,7 @@ for n in "${sizes[@]}"; do
 done
 
 echo
-echo "Listing benchmark: $("${CC:-cc}" --version | head -n 1); in each folder, n text files among n / 2 others"
+echo "Listing benchmark: $("${CC:-cc}" --version | sed -n 1p); in each folder, n text files among n / 2 others"
 echo "runner: argrun TR data.txt apple pear; floor: bench/listing.c, the same tools and listing in plain C"
 echo "wall: median of $rounds rounds of $runs runs of each in turn (lowest-highest round), output to /dev/null;"
 echo "peak RSS: own process (bench/peakrss.c), the highest of $peaks runs"

@@ -28,7 +28,7 @@ prompts() { screen | grep -o -- '-- More' | wc -l; }
 until_shown() { # WHAT PATTERN KEY: a key a second until the screen shows PATTERN
     local _
     for _ in $(seq 90); do
-        screen | grep -q -- "$2" && return 0
+        screen | grep -- "$2" >/dev/null && return 0
         kill -0 "$run" 2>/dev/null || break
         printf '%b' "$3" >&3
         sleep 1
@@ -43,7 +43,7 @@ if until_shown "the listing" '-- More' x; then
     before=$(prompts)
     printf ' q ' >&3
     sleep 2 # a key more took would have shown the next screen by now
-    if [ "$(prompts)" = "$before" ] && ! screen | grep -q 'f60\.txt'; then
+    if [ "$(prompts)" = "$before" ] && ! screen | grep 'f60\.txt' >/dev/null; then
         pass "a space or q leaves Wine's more at its prompt"
     else
         fail "a space or q went on in Wine's more"
