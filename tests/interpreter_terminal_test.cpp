@@ -259,19 +259,6 @@ TEST_F(TerminalTest, AnIgnoredCtrlCStaysIgnoredAtAPause) {
     EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
 }
 
-// Ctrl-Z, then the shell's word that the job stopped, and its prompt.
-testing::AssertionResult stopped_by_ctrl_z(testsupport::Shell &shell) {
-    shell.type("\x1a");
-    if (!shell.wait_for("Stopped") || !shell.wait_for(testsupport::Shell::prompt))
-        return testing::AssertionFailure() << "not stopped:\n" << shell.shown();
-    // bash waits for the runner alone, not for the command the runner waits
-    // for: that one (cat at a read of the terminal) may stop a moment after
-    // the shell has its prompt back, and would take the keys typed there.
-    if (!shell.wait_until([&] { return shell.run_stopped(); }))
-        return testing::AssertionFailure() << "the run goes on:\n" << shell.shown();
-    return testing::AssertionSuccess();
-}
-
 // Ctrl-Z at a pause, under an interactive bash: the run stops, and `fg`
 // shows the prompt again in key mode, so that one key, unechoed, still ends
 // the pause (the shell gives a job back its own mode, not the one it stopped
@@ -281,7 +268,7 @@ TEST_F(TerminalTest, CtrlZAndFgAtAPause) {
     const std::string command = "'" RUNLINE_EXE "' pause pause 'showargs after'";
     shell.line(command);
     ASSERT_TRUE(shell.wait_for(prompt)) << shell.shown();
-    ASSERT_TRUE(stopped_by_ctrl_z(shell));
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
     std::vector<testsupport::Process> run = shell.others();
     ASSERT_EQ(run.size(), 1u);
     EXPECT_EQ(run[0].state, 'T');
@@ -291,7 +278,7 @@ TEST_F(TerminalTest, CtrlZAndFgAtAPause) {
                                                            << shell.shown();
     EXPECT_EQ(shell.mode().c_lflag & (ICANON | ECHO), 0u) << "a key needs Enter, or is echoed";
     // And once more at the same pause.
-    ASSERT_TRUE(stopped_by_ctrl_z(shell));
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
     shell.line("fg");
     ASSERT_TRUE(shell.wait_for(command + "\r\n" + prompt)) << "no prompt after a second fg:\n"
                                                            << shell.shown();
@@ -322,7 +309,7 @@ TEST_F(TerminalTest, CtrlZAndFgInACommandAfterAPause) {
     ASSERT_TRUE(shell.wait_for("\r\n")) << shell.shown(); // the pause is over
     shell.type("hello\r");
     ASSERT_TRUE(shell.wait_for("hello\r\nhello\r\n")) << shell.shown(); // the echo, then cat's
-    ASSERT_TRUE(stopped_by_ctrl_z(shell));
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
 
     shell.line("fg");
     ASSERT_TRUE(shell.wait_for(command + "\r\n")) << shell.shown();

@@ -7,13 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -309,62 +306,6 @@ TEST_P(Paging, AnInterruptAtThePromptGivesTheTerminalItsModeBack) {
     }
 }
 
-// The number of read(2) for the machine a program is built for, from its ELF
-// header. The pager is the system's own program, which need not be built for
-// the machine this test is (an i686 test on x86-64, or one under qemu-user).
-long read_call_of(const std::string &program) {
-    unsigned char elf[20] = {};
-    std::ifstream(program, std::ios::binary).read(reinterpret_cast<char *>(elf), sizeof elf);
-    if (elf[0] != 0x7f || elf[1] != 'E' || elf[2] != 'L' || elf[3] != 'F')
-        return -1;
-    const int machine = elf[5] == 2 ? elf[18] << 8 | elf[19] : elf[19] << 8 | elf[18];
-    switch (machine) {
-    case 62: // x86-64
-        return 0;
-    case 183: // AArch64
-    case 243: // RISC-V
-        return 63;
-    default: // i386, Arm, s390x, PowerPC
-        return 3;
-    }
-}
-
-// Whether the process waits in a read of a terminal, as a pager at its
-// prompt waits for a key.
-bool reads_a_terminal(int pid) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    std::istringstream call(testsupport::read_file(proc + "/syscall"));
-    long number = -1;
-    std::string fd;
-    // A pager that has just ended, or is between calls, shows no read here.
-    if (!(call >> number >> fd) || number < 0 || number != read_call_of(proc + "/exe"))
-        return false;
-    std::error_code gone;
-    std::string file =
-        fs::read_symlink(proc + "/fd/" + std::to_string(std::stol(fd, nullptr, 16)), gone);
-    return file == "/dev/tty" || file.rfind("/dev/pts/", 0) == 0; // BusyBox's, util-linux's
-}
-
-// Ctrl-Z as a user's would come, once the pager waits for a key (util-linux's
-// more, stopped on its way there, goes on to read a whole line after fg before
-// it sets its mode again), then the shell's prompt.
-testing::AssertionResult stopped_at_the_pagers_prompt(testsupport::Shell &shell) {
-    if (!shell.wait_for(more_prompt))
-        return testing::AssertionFailure() << "no prompt:\n" << shell.shown();
-    std::vector<testsupport::Process> run = shell.others();
-    auto pager = std::find_if(run.begin(), run.end(), [&](const testsupport::Process &p) {
-        return p.parent == shell.foreground();
-    });
-    if (pager == run.end())
-        return testing::AssertionFailure() << "no pager";
-    if (!shell.wait_until([&] { return reads_a_terminal(pager->pid); }))
-        return testing::AssertionFailure() << "the pager never waits for a key";
-    shell.type("\x1a");
-    if (!shell.wait_for("Stopped") || !shell.wait_for(testsupport::Shell::prompt))
-        return testing::AssertionFailure() << "not stopped:\n" << shell.shown();
-    return testing::AssertionSuccess();
-}
-
 // Ctrl-Z stops the pager with the runner, so that the keys typed at the shell
 // reach the shell; `fg` goes on paging in the pager's own mode.
 TEST_P(Paging, CtrlZStopsThePagerTooAndFgGoesOnPaging) {
@@ -372,7 +313,8 @@ TEST_P(Paging, CtrlZStopsThePagerTooAndFgGoesOnPaging) {
     testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
     const std::string command = quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
     shell.line(command);
-    ASSERT_TRUE(stopped_at_the_pagers_prompt(shell));
+    ASSERT_TRUE(shell.wait_for(more_prompt)) << shell.shown();
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
     std::vector<testsupport::Process> run = shell.others();
     EXPECT_EQ(run.size(), 2u) << "the runner and its pager";
     for (const testsupport::Process &p : run)
@@ -403,7 +345,8 @@ TEST_P(Paging, CtrlZWithMoreToWriteThanThePipeHolds) {
     testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
     const std::string command = quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
     shell.line(command);
-    ASSERT_TRUE(stopped_at_the_pagers_prompt(shell));
+    ASSERT_TRUE(shell.wait_for(more_prompt)) << shell.shown();
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
 
     shell.line("fg");
     ASSERT_TRUE(shell.wait_for(command + "\r\n")) << shell.shown();

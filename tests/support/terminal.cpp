@@ -148,6 +148,44 @@ std::vector<Process> session_members(int leader) {
     return found;
 }
 
+namespace {
+
+// The number of read(2) for the machine a program is built for, from its ELF
+// header. A program run here need not be built for the machine the test is
+// (the system's pager beside an i686 test, or a test under qemu-user).
+long read_call_of(const std::string &program) {
+    unsigned char elf[20] = {};
+    std::ifstream(program, std::ios::binary).read(reinterpret_cast<char *>(elf), sizeof elf);
+    if (elf[0] != 0x7f || elf[1] != 'E' || elf[2] != 'L' || elf[3] != 'F')
+        return -1;
+    const int machine = elf[5] == 2 ? elf[18] << 8 | elf[19] : elf[19] << 8 | elf[18];
+    switch (machine) {
+    case 62: // x86-64
+        return 0;
+    case 183: // AArch64
+    case 243: // RISC-V
+        return 63;
+    default: // i386, Arm, s390x, PowerPC
+        return 3;
+    }
+}
+
+} // namespace
+
+bool reads_a_terminal(int pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::istringstream call(read_file(proc + "/syscall"));
+    long number = -1;
+    std::string fd;
+    // A process that has just ended, or is between calls, shows no read here.
+    if (!(call >> number >> fd) || number < 0 || number != read_call_of(proc + "/exe"))
+        return false;
+    std::error_code gone;
+    std::string file = std::filesystem::read_symlink(
+        proc + "/fd/" + std::to_string(std::stol(fd, nullptr, 16)), gone);
+    return file == "/dev/tty" || file.rfind("/dev/pts/", 0) == 0; // BusyBox's more, the rest
+}
+
 const std::string Shell::prompt = "shell> ";
 
 Shell::Shell(const std::string &cwd, const std::string &path)
@@ -178,6 +216,26 @@ Shell::~Shell() {
 bool Shell::run_stopped() const {
     std::vector<Process> run = others();
     return std::all_of(run.begin(), run.end(), [](const Process &p) { return p.state == 'T'; });
+}
+
+testing::AssertionResult Shell::ctrl_z_at_a_key() {
+    // Ctrl-Z before the key's read would find util-linux's more on its way
+    // there: after fg it reads a whole line before it sets its mode again.
+    if (!wait_until([&] {
+            std::vector<Process> run = others();
+            return std::any_of(run.begin(), run.end(),
+                               [](const Process &p) { return reads_a_terminal(p.pid); });
+        }))
+        return testing::AssertionFailure() << "nothing of the run waits for a key:\n" << shown();
+    type("\x1a");
+    if (!wait_for("Stopped") || !wait_for(prompt))
+        return testing::AssertionFailure() << "not stopped:\n" << shown();
+    // bash waits for the runner alone, not for the command the runner waits
+    // for: that one (cat at a read of the terminal) may stop a moment after
+    // the shell has its prompt back, and would take the keys typed there.
+    if (!wait_until([&] { return run_stopped(); }))
+        return testing::AssertionFailure() << "the run goes on:\n" << shown();
+    return testing::AssertionSuccess();
 }
 
 } // namespace testsupport

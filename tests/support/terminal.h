@@ -4,6 +4,8 @@
 
 #include "process.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <termios.h>
@@ -61,6 +63,10 @@ struct Process {
 // Every process of the session `leader` leads, but the leader.
 std::vector<Process> session_members(int leader);
 
+// Whether the process waits in a read(2) of a terminal, as a program waits
+// for a key.
+bool reads_a_terminal(int pid);
+
 // An interactive bash with job control on a terminal of its own, started in
 // `cwd` with `path` as its PATH and no start-up files, at which the test
 // types as a user would. Its prompt is `Shell::prompt`.
@@ -75,6 +81,10 @@ class Shell : public Terminal {
     std::vector<Process> others() const { return session_members(pid()); }
     // Whether every process on the terminal but the shell is stopped.
     bool run_stopped() const;
+    // Ctrl-Z as a user's would come, once a process of the run waits for a
+    // key, then the shell's word that the run stopped and its prompt, and
+    // every process of the run stopped.
+    testing::AssertionResult ctrl_z_at_a_key();
 };
 
 } // namespace testsupport
