@@ -3,7 +3,7 @@
 // the runner's own is changed around the start.
 #include "pager.h"
 
-#include "posix.h"
+#include "outside.h"
 #include "terminal.h"
 
 #include <cerrno>

@@ -1,7 +1,6 @@
-// The interpreter call on POSIX systems: the program COMSPEC names when it is
-// set, otherwise the built-in interpreter, in process and with no shell.
-#include "posix.h"
-#include "platform.h"
+// Starting an outside program on POSIX systems: the PATH search, the start
+// and the wait.
+#include "outside.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,15 +17,6 @@ static_assert(sizeof(off_t) >= 8 && sizeof(time_t) >= 8,
               "dir and del need 64-bit file sizes and times: a C library too old for _TIME_BITS");
 
 namespace interpreter {
-
-bool is_terminal_stdout() {
-    return isatty(STDOUT_FILENO) == 1;
-}
-
-// A terminal shows the bytes as they are.
-bool write_console_line(std::FILE *, const std::string &) {
-    return false;
-}
 
 int check_program(const std::string &path) {
     struct stat st;
@@ -114,20 +104,6 @@ int wait_for(pid_t pid) {
     while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
     }
     return status;
-}
-
-Outcome run_line(const char *line) {
-    if (std::strlen(line) > static_cast<size_t>(max_line))
-        return {false, too_long()};
-    const char *comspec = std::getenv("COMSPEC");
-    if (comspec == nullptr || comspec[0] == '\0')
-        return run_builtin(line);
-    pid_t pid;
-    int err = spawn(comspec, {comspec, "/C", line}, false, {}, pid);
-    if (err != 0)
-        return {false, std::string(comspec) + ": " + std::strerror(err)};
-    wait_for(pid);
-    return {};
 }
 
 } // namespace interpreter

@@ -1,5 +1,5 @@
 // The built-in dir's matching and the layout of its listing.
-#include "dosdir.h"
+#include "listing.h"
 
 #include <gtest/gtest.h>
 

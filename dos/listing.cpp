@@ -1,4 +1,4 @@
-#include "dosdir.h"
+#include "listing.h"
 
 #include <algorithm>
 #include <cstdio>

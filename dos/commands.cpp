@@ -3,9 +3,9 @@
 // character is an operator and no shell is involved, so a value inserted into
 // a command line can never start a second command or redirect into a file.
 #include "cmdtail.h"
-#include "dosdir.h"
+#include "listing.h"
+#include "outside.h"
 #include "pager.h"
-#include "posix.h"
 #include "terminal.h"
 
 #include <cerrno>

@@ -1,0 +1,36 @@
+// The interpreter call on POSIX systems: the program COMSPEC names when it is
+// set, otherwise the built-in interpreter, in process and with no shell.
+#include "outside.h"
+#include "platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace interpreter {
+
+bool is_terminal_stdout() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+// A terminal shows the bytes as they are.
+bool write_console_line(std::FILE *, const std::string &) {
+    return false;
+}
+
+Outcome run_line(const char *line) {
+    if (std::strlen(line) > static_cast<size_t>(max_line))
+        return {false, too_long()};
+    const char *comspec = std::getenv("COMSPEC");
+    if (comspec == nullptr || comspec[0] == '\0')
+        return run_builtin(line);
+    pid_t pid;
+    int err = spawn(comspec, {comspec, "/C", line}, false, {}, pid);
+    if (err != 0)
+        return {false, std::string(comspec) + ": " + std::strerror(err)};
+    wait_for(pid);
+    return {};
+}
+
+} // namespace interpreter
