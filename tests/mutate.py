@@ -2,7 +2,7 @@
 """Mutation run: how many small faults in the programs does the suite notice?
 
 Makes one-line changes, one at a time, to the programs' libraries
-(orderform/, interpreter/, dos/, diag/, chain/, startup/) and the three programs'
+(orderform/, interpreter/, dos/, program/, chain/) and the three programs'
 sources (comparison and logic operators, off-by-one numbers, deleted
 statements, negated conditions, character and string constants), rebuilds a
 private copy of the tree as CI builds it (warnings are errors) and runs its
@@ -35,7 +35,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # and the three programs, tests and the other platform's files left out.
 SOURCES = sorted(
     os.path.relpath(path, ROOT)
-    for folder in ("orderform", "interpreter", "dos", "diag", "chain", "startup", "sheetnew", "sheetrun", "argrun")
+    for folder in ("orderform", "interpreter", "dos", "program", "chain", "sheetnew", "sheetrun", "argrun")
     for path in glob.glob(os.path.join(ROOT, folder, "*.[ch]*"))
     if not path.endswith("_test.cpp") and "windows" not in os.path.basename(path))
 
