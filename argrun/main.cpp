@@ -76,13 +76,13 @@ int main(int argc, char **argv) {
         run(chain::ez_line(argv[3]));
     // argrun's tr line, alone of its tool lines, ends in a newline.
     if (operation == Operation::tr)
-        run(chain::tr_line(argv[3], argv[4]) + "\n");
+        run(chain::tr_line(argv[3], argv[4]), chain::newline);
 
     // Clear away the intermediate file and show what is left.
     say("Process Finished.");
     run("del temp.txt");
     run("dir *.txt | more");
-    run("pause\n");
+    run("pause", chain::newline);
 
     // The exit status is 1 after every run: callers rely on it.
     return 1;

@@ -21,9 +21,15 @@ inline std::string tr_line(const std::string &keyword, const std::string &keywor
     return "tr temp.txt " + keyword + " " + keyword2;
 }
 
-// Hands `line` to the interpreter call and waits for it. A line that did not
-// run at all is reported ("prog: not run: why: line", the line up to its
-// first line break), and the caller goes on: what a command did is never asked.
-void run(const std::string &line);
+// How a line ends: a few lines of the DOS programs (argrun's tr line, the
+// last pause) closed with a newline, the runner's own and never a value's.
+enum class Ending { bare, newline };
+constexpr Ending newline = Ending::newline;
+
+// Hands `line`, closed as `ending` says, to the interpreter call and waits for
+// it. A line that did not run at all is reported ("prog: not run: why: line",
+// the line up to its first line break), and the caller goes on: what a
+// command did is never asked.
+void run(const std::string &line, Ending ending = Ending::bare);
 
 } // namespace chain

@@ -7,15 +7,15 @@
 
 namespace chain {
 
-void run(const std::string &line) {
+void run(const std::string &line, Ending ending) {
     // What the runner printed is out before the line runs, and what the
     // interpreter printed after it: a write that failed is said at once.
     diag::check_stdout();
-    interpreter::Outcome outcome = interpreter::run(line.c_str());
+    interpreter::Outcome outcome = interpreter::run(line.c_str(), ending == newline);
     diag::check_stdout(outcome.stdout_error);
     if (outcome.started)
         return;
-    // Up to its closing newline, or to a line break that kept it from running.
+    // Up to a line break that kept it from running.
     std::string shown = line.substr(0, line.find_first_of("\r\n"));
     // The line holds the user's values, in any script: print_line shows them
     // as written on a Windows console too.

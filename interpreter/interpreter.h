@@ -18,11 +18,11 @@ struct Outcome {
                           // and could not: the error number, for the caller to say
 };
 
-// Flushes standard output, runs `line` (exactly as built, a closing newline
-// included) and waits for it. What the command itself did is never reported.
-// A line longer than max_line, or with a line break before its closing
-// newline, is not run.
-Outcome run(const char *line);
+// Flushes standard output, runs `line` and waits for it. What the command
+// itself did is never reported. `closing_newline`: the caller's line ends in
+// a newline of its own, which the interpreter is handed too. A line that
+// holds a line break, or that is longer than max_line, is not run.
+Outcome run(const char *line, bool closing_newline);
 
 // Standard output written through at once on a terminal, otherwise collected
 // in a 512-byte buffer. Call before anything is printed.

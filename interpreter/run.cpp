@@ -4,21 +4,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace interpreter {
 
-Outcome run(const char *line) {
+Outcome run(const char *line, bool closing_newline) {
     std::fflush(stdout);
     // A DOS command line could not hold a line break. The built-in
     // interpreter would end the line at the first one, dropping the rest of
     // the value, and cmd.exe would hand the value on whole: neither is what
-    // was asked, so the line is not run. The closing newline is no value's.
-    std::size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] == '\n')
-        --length;
-    if (std::strcspn(line, "\r\n") < length)
+    // was asked, so the line is not run. The closing newline is the caller's
+    // alone, so one that ends a value is the value's.
+    if (std::strpbrk(line, "\r\n") != nullptr)
         return {false, "holds a line break"};
-    return run_line(line);
+    if (!closing_newline)
+        return run_line(line);
+    return run_line((std::string(line) + "\n").c_str());
 }
 
 } // namespace interpreter

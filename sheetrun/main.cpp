@@ -107,7 +107,7 @@ int main() {
     say("Process Finished.");
     run("del temp.txt");
     run("dir *.txt | more");
-    run("pause\n");
+    run("pause", chain::newline);
 
     // The exit status is 1 after every run: callers rely on it.
     return 1;

@@ -132,6 +132,17 @@ const Case cases[] = {
     refusing(ran("line_feed_in_second_keyword", {"TR", "data.txt", "apple", "pe\nar"},
                  {"ref data.txt apple"}),
              "argrun: not run: holds a line break: tr temp.txt apple pe\n"),
+    // A line break that ends a value is the value's too: only the runner
+    // knows which newline is its own.
+    refusing(ran("line_feed_ending_keyword", {"EZ", "data.txt", "apple\n"}, {}),
+             "argrun: not run: holds a line break: ref data.txt apple\n"
+             "argrun: not run: holds a line break: ez temp.txt apple\n"),
+    refusing(ran("line_feed_ending_first_keyword", {"TR", "data.txt", "apple\n", "pear"}, {}),
+             "argrun: not run: holds a line break: ref data.txt apple\n"
+             "argrun: not run: holds a line break: tr temp.txt apple\n"),
+    refusing(ran("line_feed_ending_second_keyword", {"TR", "data.txt", "apple", "pear\n"},
+                 {"ref data.txt apple"}),
+             "argrun: not run: holds a line break: tr temp.txt apple pear\n"),
     refusing(ran("carriage_return_before_the_closing_newline",
                  {"TR", "data.txt", "apple", "pear\r"}, {"ref data.txt apple"}),
              "argrun: not run: holds a line break: tr temp.txt apple pear\n"),
