@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -288,18 +289,24 @@ TEST_P(Paging, AnInterruptAtThePromptEndsTheRunAndThePager) {
 }
 
 // The terminal has the mode it had before the listing, though util-linux's
-// more, ended by a signal, cannot put its own mode back.
+// more, ended by a signal, cannot put its own mode back. The run ends as soon
+// as a person would look for it to: well inside the grace the pager is given
+// to end by itself (two seconds), with room for a busy machine.
 TEST_P(Paging, AnInterruptAtThePromptGivesTheTerminalItsModeBack) {
     no_core_files();
     make_files(60);
     for (const Interrupt &c : interrupts) {
         Terminal term(runline({"dir *.txt | more", "showargs after"}));
         ASSERT_TRUE(term.wait_for(more_prompt)) << c.name << ":\n" << term.shown();
+        auto start = std::chrono::steady_clock::now();
         if (c.keys != nullptr)
             term.type(c.keys);
         else
             kill(term.pid(), c.sig);
         Result r = term.finish();
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1500)
+            << c.name << ": the run waited for the pager's grace";
         EXPECT_EQ(r.signal, c.sig) << c.name;
         EXPECT_TRUE(testsupport::same_mode(term.mode(), term.initial_mode())) << c.name;
         EXPECT_EQ(r.out.find("[after]"), std::string::npos) << c.name;
@@ -387,6 +394,34 @@ TEST_P(Paging, StandardErrorClosedAtTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(SystemMore, Paging, testing::ValuesIn(pagers),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A pager that will not end when told to (it takes the keys itself, and
+// SIGTERM it ignores) is killed once its grace is over: Ctrl-C still ends the
+// run as a whole, by the signal, and nothing of it is left.
+TEST(PagingWithAPagerThatWillNotEnd, CtrlCKillsItAfterItsGrace) {
+    Scratch dir, bin;
+    dir.write("a.txt", "a");
+    bin.write("more", "#!/bin/sh\ntrap '' INT QUIT TERM\necho waiting\nexec sleep 60\n");
+    fs::permissions(bin.file("more"), fs::perms::owner_all);
+    fs::create_symlink(SHOWARGS_EXE, bin.file("showargs"));
+    Terminal term({RUNLINE_EXE,
+                   {"dir *.txt | more", "showargs after"},
+                   dir.path(),
+                   "",
+                   {{"PATH", bin.path() + ":/usr/bin:/bin"}, {"COMSPEC", std::nullopt}},
+                   30});
+    ASSERT_TRUE(term.wait_for("waiting\r\n")) << term.shown();
+    const int runner = term.pid();
+    term.type("\x03");
+    Result r = term.finish();
+    EXPECT_EQ(r.signal, SIGINT) << r.out;
+    for (const testsupport::Process &p : testsupport::session_members(runner)) {
+        ADD_FAILURE() << "left running: " << p.pid << " " << p.name;
+        kill(p.pid, SIGKILL);
+    }
+    EXPECT_TRUE(testsupport::same_mode(term.mode(), term.initial_mode()));
+    EXPECT_EQ(r.out.find("[after]"), std::string::npos) << r.out;
+}
 
 // Where no `more` serves, the listing is still shown whole, straight through.
 TEST(PagingFallsBack, WithoutAMoreOrWhenItRefusesItsOptions) {
