@@ -297,6 +297,27 @@ TEST_F(TerminalTest, CtrlZAndFgAtAPause) {
     EXPECT_TRUE(shell.wait_for("status=0\r\n")) << shell.shown();
 }
 
+// With standard output to a file and the keys from the terminal, `fg` shows
+// no prompt again: the prompt shown again is for the user at the terminal,
+// and the file holds it once.
+TEST_F(TerminalTest, CtrlZAndFgAtAPauseWithOutputToAFile) {
+    testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
+    const std::string command =
+        "'" RUNLINE_EXE "' pause 'showargs after' > out.txt"; // as bash names the job
+    shell.line(command);
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
+    shell.line("fg");
+    ASSERT_TRUE(shell.wait_for(command + "\r\n")) << shell.shown();
+    EXPECT_TRUE(shell.wait_until([&] { return (shell.mode().c_lflag & ICANON) == 0; }))
+        << "the pause would wait for Enter";
+    shell.type("x");
+    ASSERT_TRUE(shell.wait_for(testsupport::Shell::prompt)) << shell.shown();
+    EXPECT_TRUE(shell.others().empty());
+    EXPECT_EQ(dir.read("out.txt"), prompt + "\nshowargs\n[after]\n");
+    const std::string &shown = shell.shown();
+    EXPECT_EQ(shown.find(prompt), std::string::npos) << shown;
+}
+
 // After a pause the run has its own signal handling back: Ctrl-Z in a later
 // command stops the run as the shell knows it, and `fg` shows no prompt of
 // the pause that is over.
