@@ -345,30 +345,34 @@ TEST_P(Paging, CtrlZStopsThePagerTooAndFgGoesOnPaging) {
     EXPECT_TRUE(shell.wait_for("status=0\r\n")) << shell.shown();
 }
 
-// Stopped with more of the listing still to write than the pipe holds, the
-// runner goes on writing it after fg: every line comes.
-TEST_P(Paging, CtrlZWithMoreToWriteThanThePipeHolds) {
+// Stopped with more of the listing still to write than the pipe holds, at the
+// first page and again thirty pages on (some 36 of its 156 kB shown, a pipe's
+// 64 kB waiting), the runner goes on writing it after each fg: every line comes.
+TEST_P(Paging, CtrlZTwiceWithMoreToWriteThanThePipeHolds) {
     make_files(3000);
     testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
     const std::string command = quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
     shell.line(command);
-    ASSERT_TRUE(shell.wait_for(more_prompt)) << shell.shown();
-    ASSERT_TRUE(shell.ctrl_z_at_a_key());
-
-    shell.line("fg");
-    ASSERT_TRUE(shell.wait_for(command + "\r\n")) << shell.shown();
-    EXPECT_TRUE(shell.wait_until([&] { return (shell.mode().c_lflag & ICANON) == 0; }))
-        << "the pager would wait for Enter";
-    // A key a page: util-linux's more drops what was typed ahead.
     const std::string end = "bytes free\r\nshowargs\r\n[after]\r\n";
     const std::string &shown = shell.shown();
-    while (shown.find(end) == std::string::npos) {
+    ASSERT_TRUE(shell.wait_for(more_prompt)) << shown;
+    for (int page = 1; shown.find(end) == std::string::npos; ++page) {
+        if (page == 1 || page == 30) {
+            ASSERT_TRUE(shell.ctrl_z_at_a_key()) << "page " << page;
+            shell.line("fg");
+            ASSERT_TRUE(shell.wait_for(command + "\r\n")) << "page " << page << ":\n" << shown;
+            EXPECT_TRUE(shell.wait_until([&] { return (shell.mode().c_lflag & ICANON) == 0; }))
+                << "page " << page << ": the pager would wait for Enter";
+        }
+        // A key a page: util-linux's more drops what was typed ahead.
         std::string::size_type from = shown.size();
         shell.type(" ");
         ASSERT_TRUE(shell.wait_until([&] {
             return shown.find(more_prompt, from) != std::string::npos ||
                    shown.find(end, from) != std::string::npos;
-        })) << shown.substr(from);
+        })) << "page "
+            << page << ":\n"
+            << shown.substr(from);
     }
     for (const std::string &name : names)
         EXPECT_NE(shown.find(name + "  "), std::string::npos) << name << " is missing";
