@@ -6,7 +6,7 @@
 # Everything is linked statically, the tests and fixtures as well as the
 # programs, so that qemu-user runs each binary with no target C library
 # installed; binfmt_misc hands the programs the tests start, and what those
-# start in turn, to the same emulator (checks/qemu-binfmt.sh registers it).
+# start in turn, to the same emulator (tests/scripts/qemu-binfmt.sh registers it).
 set(CMAKE_SYSTEM_NAME Linux)
 
 set(CMAKE_C_COMPILER ${triple}-gcc)

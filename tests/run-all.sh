@@ -41,7 +41,7 @@ stage_install() {
     # From the Linux tree, tests on: neither they nor GoogleTest may install a thing.
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
     cmake --build build -j "$jobs"
-    checks/install-check.sh build
+    tests/scripts/install-check.sh build
 }
 
 stage_sanitizers() {
@@ -60,7 +60,7 @@ stage_fuzz() {
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
         -DCMAKE_CXX_COMPILER=clang++ -DFORMCHAIN_FUZZ=ON -DBUILD_TESTING=OFF
     cmake --build build-fuzz -j "$jobs" --target form_fuzz cmdtail_fuzz
-    fuzz/run.sh build-fuzz
+    tests/fuzz/run.sh build-fuzz
 }
 
 stage_valgrind() {
@@ -69,7 +69,7 @@ stage_valgrind() {
         -DFORMCHAIN_STATIC=OFF
     cmake --build build-valgrind -j "$jobs" --target sheetnew sheetrun argrun recorder cleanup ref \
         ez tr
-    checks/valgrind.sh build-valgrind
+    tests/scripts/valgrind.sh build-valgrind
 }
 
 stage_windows() {
@@ -90,7 +90,7 @@ stage_cpus() {
     # 32-bit, unsigned char, big-endian: built with Debian's cross compilers,
     # linked statically, the tests' own children run through binfmt_misc,
     # which this stage alone sets up, for the whole machine.
-    checks/qemu-binfmt.sh aarch64 s390x
+    tests/scripts/qemu-binfmt.sh aarch64 s390x
     local cpu
     for cpu in i686 aarch64 s390x; do
         cmake -S . -B "build-$cpu" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORMCHAIN_WERROR=ON \

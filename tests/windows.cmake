@@ -7,7 +7,6 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 formchain_test(orderform_test ${PROJECT_SOURCE_DIR}/orderform/orderform_test.cpp)
 target_link_libraries(orderform_test PRIVATE orderform)
-target_include_directories(orderform_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 formchain_test(windows_recorded_test windows_recorded_test.cpp)
 formchain_test(windows_cmd_test windows_cmd_test.cpp)
@@ -26,7 +25,7 @@ endif()
 # programs run from there.
 set(unpacked "${CMAKE_BINARY_DIR}/unpacked/Program Files ö 日本")
 add_test(NAME windows_zip
-         COMMAND bash ${PROJECT_SOURCE_DIR}/checks/windows-zip-check.sh ${CMAKE_BINARY_DIR}
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-zip-check.sh ${CMAKE_BINARY_DIR}
                  ${CMAKE_OBJDUMP} ${unpacked})
 set_tests_properties(windows_zip PROPERTIES FIXTURES_SETUP unpacked_zip)
 formchain_test(windows_zip_test windows_zip_test.cpp PROPERTIES FIXTURES_REQUIRED unpacked_zip)
@@ -37,10 +36,10 @@ target_compile_definitions(windows_zip_test PRIVATE
 find_program(FORMCHAIN_SCRIPT script)
 if(CMAKE_CROSSCOMPILING_EMULATOR AND FORMCHAIN_SCRIPT)
     add_test(NAME windows_console
-             COMMAND bash ${PROJECT_SOURCE_DIR}/checks/windows-console-check.sh
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-console-check.sh
                      $<TARGET_FILE:sheetrun> ${CMAKE_CROSSCOMPILING_EMULATOR})
     add_test(NAME windows_pager
-             COMMAND bash ${PROJECT_SOURCE_DIR}/checks/windows-pager-check.sh
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-pager-check.sh
                      $<TARGET_FILE:sheetrun> ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 
@@ -48,6 +47,6 @@ endif()
 # program under Wine cannot make for itself.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME windows_sheetnew
-             COMMAND bash ${PROJECT_SOURCE_DIR}/checks/windows-sheetnew-check.sh
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-sheetnew-check.sh
                      $<TARGET_FILE:sheetnew> ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()

@@ -6,13 +6,13 @@
 # with none must print nothing). The demo itself must fill in that form and
 # give that run. Then HACKING.md's: the case-table row it shows is in the
 # table, its test selections select that row, and its stages are the stages.
-#   checks/readme-examples.sh BUILD_DIR     CTEST: the ctest to list with
+#   tests/scripts/readme-examples.sh BUILD_DIR     CTEST: the ctest to list with
 set -euo pipefail
-build=$(cd "${1:?usage: checks/readme-examples.sh BUILD_DIR}" && pwd)
-top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: tests/scripts/readme-examples.sh BUILD_DIR}" && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 readme="$top/README.md"
 hacking="$top/HACKING.md"
-# shellcheck source=checks/pass-fail.sh
+# shellcheck source=tests/scripts/pass-fail.sh
 . "$(dirname "$0")/pass-fail.sh"
 
 scratch=$(mktemp -d)

@@ -5,7 +5,7 @@
 # mounted. This changes the whole machine, until the next boot: every
 # program of that CPU started by anyone runs under qemu. Says what it
 # changed; leaves an entry that is there already as it is.
-#   checks/qemu-binfmt.sh aarch64 s390x
+#   tests/scripts/qemu-binfmt.sh aarch64 s390x
 set -euo pipefail
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo

@@ -4,13 +4,13 @@
 # README.txt and the manual pages as HTML, and nothing else; the programs need
 # no DLL beyond Windows' own. It leaves the zip unpacked in UNPACK_DIR, for
 # windows_zip_test to run the programs from there under Wine.
-#   checks/windows-zip-check.sh BUILD_DIR OBJDUMP UNPACK_DIR
+#   tests/scripts/windows-zip-check.sh BUILD_DIR OBJDUMP UNPACK_DIR
 set -euo pipefail
-build=$(cd "${1:?usage: checks/windows-zip-check.sh BUILD_DIR OBJDUMP UNPACK_DIR}" && pwd)
+build=$(cd "${1:?usage: tests/scripts/windows-zip-check.sh BUILD_DIR OBJDUMP UNPACK_DIR}" && pwd)
 objdump=$2
 home=$3
 
-# shellcheck source=checks/pass-fail.sh
+# shellcheck source=tests/scripts/pass-fail.sh
 . "$(dirname "$0")/pass-fail.sh"
 
 scratch=$(mktemp -d)
@@ -48,7 +48,7 @@ else
     fail "README.txt: no version line, or lines without CR LF"
 fi
 # LICENSE.txt is the licence, also for Notepad.
-if [ "$(tr -d '\r' <"$unpacked/LICENSE.txt")" = "$(cat "$(dirname "$0")/../LICENSE")" ] &&
+if [ "$(tr -d '\r' <"$unpacked/LICENSE.txt")" = "$(cat "$(dirname "$0")/../../LICENSE")" ] &&
     [ "$(grep -c $'\r$' "$unpacked/LICENSE.txt")" = "$(wc -l <"$unpacked/LICENSE.txt")" ]; then
     pass "LICENSE.txt is the licence, with CR LF line ends"
 else

@@ -3,13 +3,13 @@
 # more, as README.txt and the manual pages tell it: a listing longer than the
 # screen stops at more's prompt, where a space or q leaves it standing and
 # Enter shows the next screen, until the run goes on to its end.
-#   checks/windows-pager-check.sh SHEETRUN_EXE EMULATOR...
+#   tests/scripts/windows-pager-check.sh SHEETRUN_EXE EMULATOR...
 set -euo pipefail
-sheetrun=${1:?usage: checks/windows-pager-check.sh SHEETRUN_EXE EMULATOR...}
+sheetrun=${1:?usage: tests/scripts/windows-pager-check.sh SHEETRUN_EXE EMULATOR...}
 shift
 command="stty rows 24 cols 80; $(printf '%q ' "$@" "$sheetrun")"
 
-# shellcheck source=checks/pass-fail.sh
+# shellcheck source=tests/scripts/pass-fail.sh
 . "$(dirname "$0")/pass-fail.sh"
 
 scratch=$(mktemp -d)

@@ -3,13 +3,13 @@
 # the Unix side, which Wine shows to programs as the files they lead to, and
 # on a full disk (a small tmpfs, where the system lets root mount one). Each
 # case checks standard error byte for byte and the folder's entries after.
-#   checks/windows-sheetnew-check.sh SHEETNEW_EXE EMULATOR...
+#   tests/scripts/windows-sheetnew-check.sh SHEETNEW_EXE EMULATOR...
 set -euo pipefail
-sheetnew=${1:?usage: checks/windows-sheetnew-check.sh SHEETNEW_EXE EMULATOR...}
+sheetnew=${1:?usage: tests/scripts/windows-sheetnew-check.sh SHEETNEW_EXE EMULATOR...}
 shift
 emulator=("$@")
 
-# shellcheck source=checks/pass-fail.sh
+# shellcheck source=tests/scripts/pass-fail.sh
 . "$(dirname "$0")/pass-fail.sh"
 
 scratch=$(mktemp -d)

@@ -7,12 +7,12 @@
 # prints, and `cpack -G DEB` makes a package
 # with the same files, lintian's override for the static programs, and
 # correct control data, which lintian passes as it is.
-#   checks/install-check.sh BUILD_DIR
+#   tests/scripts/install-check.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "${1:?usage: checks/install-check.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: tests/scripts/install-check.sh BUILD_DIR}" && pwd)
 
 programs=(sheetnew sheetrun argrun)
-# shellcheck source=checks/pass-fail.sh
+# shellcheck source=tests/scripts/pass-fail.sh
 . "$(dirname "$0")/pass-fail.sh"
 
 scratch=$(mktemp -d)

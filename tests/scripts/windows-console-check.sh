@@ -3,9 +3,9 @@
 # that script(1) makes, with Wine's cmd.exe as the interpreter. The echoed
 # line and a diagnostic, both holding text outside ASCII, show as written, and
 # the commands find the console in the code page it had, not switched to UTF-8.
-#   checks/windows-console-check.sh SHEETRUN_EXE EMULATOR...
+#   tests/scripts/windows-console-check.sh SHEETRUN_EXE EMULATOR...
 set -euo pipefail
-sheetrun=${1:?usage: checks/windows-console-check.sh SHEETRUN_EXE EMULATOR...}
+sheetrun=${1:?usage: tests/scripts/windows-console-check.sh SHEETRUN_EXE EMULATOR...}
 shift
 command=$(printf '%q ' "$@" "$sheetrun")
 

@@ -2,7 +2,7 @@
 # valgrind memcheck of sheetnew, sheetrun and argrun on their main paths: no
 # memory errors and no leaks of any kind. Takes a build tree linked
 # dynamically: valgrind cannot take over the allocator of a static program.
-#   checks/valgrind.sh BUILD_DIR
+#   tests/scripts/valgrind.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
