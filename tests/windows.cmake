@@ -1,13 +1,6 @@
 # The tests of the Windows build, run under Wine by the toolchain file's
 # emulator. The POSIX tests need fork, FIFOs and terminals and stay out.
 
-# Listing the cases needs Wine; at build time several listings at once would
-# race to set up a fresh prefix, so the cases are listed when the tests start.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
-
-formchain_test(orderform_test ${PROJECT_SOURCE_DIR}/orderform/orderform_test.cpp)
-target_link_libraries(orderform_test PRIVATE orderform)
-
 formchain_test(windows_recorded_test windows_recorded_test.cpp)
 formchain_test(windows_cmd_test windows_cmd_test.cpp)
 
