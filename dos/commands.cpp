@@ -185,15 +185,14 @@ void dir(const std::string &tail) {
 Outcome outside(const std::string &name, const std::string &tail) {
     std::vector<std::string> args = split_tail(tail);
     args.insert(args.begin(), name);
-    pid_t pid;
-    if (int why = spawn(name, args, true, {}, pid)) {
-        std::string path = find_program(name);
-        if (path.empty() || check_program(path) != 0) {
-            say("Bad command or file name - " + name);
-            return {};
-        }
-        return {false, std::strerror(why)};
+    std::string path = find_program(name);
+    if (path.empty()) {
+        say("Bad command or file name - " + name);
+        return {};
     }
+    pid_t pid;
+    if (int why = start_program(path, args, {}, pid))
+        return {false, std::strerror(why)};
     wait_for(pid);
     return {};
 }

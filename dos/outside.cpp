@@ -29,7 +29,7 @@ int check_program(const std::string &path) {
 
 std::string find_program(const std::string &name) {
     if (name.find('/') != std::string::npos)
-        return name;
+        return check_program(name) == 0 ? name : "";
     std::string path;
     if (const char *set = std::getenv("PATH")) {
         path = set;
@@ -51,19 +51,11 @@ std::string find_program(const std::string &name) {
     }
 }
 
-int spawn(const std::string &program, const std::vector<std::string> &args, bool search,
-          const Handover &how, pid_t &pid) {
-    // A failed exec is not always reported by posix_spawn (a fork-based one
-    // can only show it as status 127, which a program may also return), so
-    // what is started has been found and checked here first.
-    std::string path = search ? find_program(program) : program;
-    if (path.empty())
-        return ENOENT;
-    // A program found on PATH was checked there; one used as given is checked here.
-    if (path == program)
-        if (int why = check_program(path))
-            return why;
-
+// A failed exec is not always reported by posix_spawn (a fork-based one can
+// only show it as status 127, which a program may also return), so what is
+// started has been found and checked before.
+int start_program(const std::string &path, const std::vector<std::string> &args,
+                  const Handover &how, pid_t &pid) {
     std::vector<char *> argv;
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));

@@ -78,7 +78,8 @@ int start_more(int input, pid_t &pid) {
     how.errors_to_output = true;
     how.env = envp.data();
     how.mask = &was;
-    int err = spawn("more", {"more"}, true, how, pid);
+    std::string path = find_program("more");
+    int err = path.empty() ? ENOENT : start_program(path, {"more"}, how, pid);
     if (err == 0)
         hold_child(pid);
     sigprocmask(SIG_SETMASK, &was, nullptr);

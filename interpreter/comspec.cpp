@@ -25,8 +25,11 @@ Outcome run_line(const char *line) {
     const char *comspec = std::getenv("COMSPEC");
     if (comspec == nullptr || comspec[0] == '\0')
         return run_builtin(line);
+    // Started by the name COMSPEC gives, with no search of PATH.
     pid_t pid;
-    int err = spawn(comspec, {comspec, "/C", line}, false, {}, pid);
+    int err = check_program(comspec);
+    if (err == 0)
+        err = start_program(comspec, {comspec, "/C", line}, {}, pid);
     if (err != 0)
         return {false, std::string(comspec) + ": " + std::strerror(err)};
     wait_for(pid);
