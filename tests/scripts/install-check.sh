@@ -119,11 +119,12 @@ for p in "${programs[@]}"; do
 done
 [ "$groff_clean" = 0 ] || pass "man --warnings: the manual pages are clean"
 
-# The banner the page shows is the one argrun prints; the page's lines end
-# without the space that each Usage line has, which it tells in words.
+# The banner the page shows is the one argrun prints, the space that ends
+# each Usage line too (written "\ " in the page, as a line may not end in a
+# blank).
 same_or_fail "argrun.1 shows the banner that argrun prints" \
-    "$(sed 's/ $//' "$scratch/argrun/out")" \
-    "$(sed -n '/^\.Ss The usage banner$/,/^\.Ed$/p' "$pages/argrun.1" | sed '1,2d;$d')"
+    "$(cat -A "$scratch/argrun/out")" \
+    "$(sed -n '/^\.Ss The usage banner$/,/^\.Ed$/p' "$pages/argrun.1" | sed -e '1,2d;$d' -e 's/\\ / /g' | cat -A)"
 
 # Each SYNOPSIS form, one a line, as the page renders it.
 synopsis() {

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# The documents against the code. Each manual page's DIAGNOSTICS names every
+# message its program's sources can print: the string literals of the folders
+# of the program and of each library it links, *_test.cpp left out, each cut
+# at its printf conversions, and each piece of two words or more looked for in
+# the page as mandoc renders it. The pieces of what a program prints by design
+# (its command lines, its banner and form, "Before files sweeped." and the
+# like) are looked for in the whole page instead. Then what the pages, the
+# README and the Windows README.txt say: each page's exit status, its header,
+# argrun's banner byte for byte, and the rows below.
+#   tests/scripts/docs-check.sh VERSION NAME=PROGRAM=DIR:DIR... ...
+set -euo pipefail
+version=${1:?usage: tests/scripts/docs-check.sh VERSION NAME=PROGRAM=DIR:DIR...}
+shift
+top=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=tests/scripts/pass-fail.sh
+. "$(dirname "$0")/pass-fail.sh"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+command -v mandoc >/dev/null || { fail "no mandoc, which renders the pages here"; exit 1; }
+
+# The page as a reader sees it, each section on one line of its own:
+# "NAME<TAB>its text, blanks squeezed".
+sections() { # PAGE
+    mandoc -T ascii -O width=1000 "$1" | sed 's/.\x08//g' |
+        awk 'NR > 1 && /^[A-Z][A-Z ]*$/ { if (name) print name "\t" text; name = $0; text = ""; next }
+             name { text = text " " $0 }
+             END { print name "\t" text }' | tr -s ' '
+}
+section() { # PAGE NAME
+    sections "$1" | awk -F '\t' -v name="$2" '$1 == name { print $2 }'
+}
+# Every string literal of the C++ files in the folders, one per line, its
+# escapes read; comments, #include lines and static_assert's text are no
+# literal a program prints.
+literals() { # DIR...
+    find "$@" -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' -print0 |
+        LC_ALL=C sort -z | xargs -0 perl -0777 -ne '
+            while (m{(//[^\n]*)|(/\*.*?\*/)|(^[ \t]*#[ \t]*include[^\n]*)|(static_assert\s*\(.*?\);)|(\x27(?:[^\x27\\\n]|\\.)*\x27)|"((?:[^"\\\n]|\\.)*)"}gsm) {
+                next unless defined $6;
+                my $s = $6;
+                $s =~ s/\\x([0-9A-Fa-f]{2})/chr(hex($1))/ge;
+                $s =~ s/\\([nrt])/ /g;
+                $s =~ s/\\(.)/$1/g;
+                print "$s\n";
+            }'
+}
+# The pieces of a literal between its printf conversions, blanks squeezed,
+# that hold two words of two letters or more: what a reader would look for.
+pieces() {
+    perl -ne 'chomp; for my $p (split /%[-+ #0]*[0-9*]*(?:\.[0-9*]+)?(?:hh|h|ll|l|z|j|t|L)?[diouxXcsp%]/) {
+                  $p =~ s/\s+/ /g; $p =~ s/^ | $//g;
+                  my @words = $p =~ /[A-Za-z]{2,}/g;
+                  print "$p\n" if @words >= 2;
+              }' | LC_ALL=C sort -u
+}
+# What a program prints by design, not as a diagnostic: a command line of
+# the chain, a line of the banner or the form, a line of the listing.
+by_design() { # PIECE
+    case $1 in
+    cleanup\ * | ref\ * | ez\ * | tr\ * | del\ * | dir\ * | pause* | "**"* | EZ/TR | "Usage : "*) return 0 ;;
+    "Before files sweeped." | "Process Finished." | "Press any key to continue . . ." | "Directory of" | "bytes free") return 0 ;;
+    esac
+    return 1
+}
+# Messages a program's sources hold that it cannot print, each with why.
+cannot_print() { # NAME PIECE
+    case "$1: $2" in
+    "sheetnew: : write error"*) return 0 ;; # it writes nothing on standard output
+    "sheetnew: not valid UTF-16 at byte" | "sheetnew: ("*"; read up to there") return 0 ;; # it reads no form
+    "sheetrun: is a symbolic link" | "sheetrun: ; the "*) return 0 ;; # sheetnew's, writing the form
+    esac
+    return 1
+}
+
+for spec in "$@"; do
+    name=${spec%%=*}
+    rest=${spec#*=}
+    program=${rest%%=*}
+    IFS=: read -r -a dirs <<<"${rest#*=}"
+    page="$top/man/$name.1"
+    diagnostics=$(section "$page" DIAGNOSTICS)
+    whole=$(sections "$page" | cut -f2 | tr '\n' ' ')
+    [ -n "$diagnostics" ] || fail "$name.1: no DIAGNOSTICS"
+    literals "${dirs[@]}" | pieces >"$scratch/$name.pieces"
+    [ -s "$scratch/$name.pieces" ] || fail "$name: no message found in ${dirs[*]}"
+    missing=()
+    while IFS= read -r piece; do
+        if cannot_print "$name" "$piece"; then
+            continue
+        elif by_design "$piece"; then
+            [[ $whole == *"$piece"* ]] || missing+=("$piece (printed by design: anywhere in the page)")
+        else
+            [[ $diagnostics == *"$piece"* ]] || missing+=("$piece")
+        fi
+    done <"$scratch/$name.pieces"
+    if [ "${#missing[@]}" = 0 ]; then
+        pass "$name.1: DIAGNOSTICS names each of the $(wc -l <"$scratch/$name.pieces") messages in its sources"
+    else
+        fail "$name.1: DIAGNOSTICS does not name what its sources can print:"
+        printf '    %s\n' "${missing[@]}" >&2
+    fi
+
+    # Exit status: 1 whenever the program exits, and a signal that ends it is
+    # its status, said once.
+    status=$(section "$page" "EXIT STATUS")
+    if [[ $status == *"status 1"* ]]; then
+        pass "$name.1: EXIT STATUS says 1"
+    else
+        fail "$name.1: EXIT STATUS does not say status 1: $status"
+    fi
+    if [ "$name" != sheetnew ]; then
+        said=yes
+        for n in 130 131 143 129 141; do [[ $status == *"$n"* ]] || said=no; done
+        for s in Ctrl-C 'Ctrl-\' SIGTERM SIGHUP SIGPIPE; do [[ $status == *"$s"* ]] || said=no; done
+        if [ "$said" = yes ]; then
+            pass "$name.1: EXIT STATUS says the signals that end a run and their statuses"
+        else
+            fail "$name.1: EXIT STATUS does not give Ctrl-C, Ctrl-\\, SIGTERM, SIGHUP, SIGPIPE as 130, 131, 143, 129, 141: $status"
+        fi
+    fi
+    if grep -qi 'one exception' "$page"; then
+        fail "$name.1: speaks of one exception to the exit status"
+    fi
+
+    # The header as man-db shows it with no locale, as on a minimal system.
+    if command -v man >/dev/null; then
+        header=$(env -i PATH="$PATH" MANPAGER=cat MANWIDTH=80 man -l "$page" 2>/dev/null | head -1)
+        footer=$(env -i PATH="$PATH" MANPAGER=cat MANWIDTH=80 man -l "$page" 2>/dev/null | tail -1)
+        if [[ $header == *" General Commands Manual "* && $header != *BSD* && $footer != *BSD* ]]; then
+            pass "$name.1: man heads it \"General Commands Manual\" and names no BSD"
+        else
+            fail "$name.1: man's header and footer: '$header' '$footer'"
+        fi
+    else
+        fail "no man here: the pages' header is not checked"
+    fi
+
+    [ "$name" = argrun ] && argrun=$program
+done
+
+# argrun's banner, as the page shows it, is what argrun prints, its trailing
+# spaces too.
+banner=$(awk '/^\.Ss The usage banner/ { on = 1; next }
+              on && /^\.Bd -literal/ { inside = 1; next }
+              inside && /^\.Ed/ { exit }
+              inside' "$top/man/argrun.1" | sed -e 's/\\ / /g' -e 's/\\&//g' -e 's/\\e/\\/g')
+same_or_fail "argrun.1: the usage banner is argrun's, byte for byte" \
+    "$(env -u COMSPEC "${argrun:?argrun not given}" | cat -A)" "$(printf '%s\n' "$banner" | cat -A)"
+
+# README.txt: each title's underline as long as the title, the version in.
+sed "s/@PROJECT_VERSION@/$version/" "$top/windows/README.txt" >"$scratch/README.txt"
+underlines=$(awk 'prev != "" && /^(=+|-+)$/ && length($0) != length(prev) { print NR ": " prev }
+                  { prev = $0 }' "$scratch/README.txt")
+same_or_fail "windows/README.txt: each underline is as long as its title" "" "$underlines"
+
+# Rows of what the documents say.
+says() { # WHAT FILE TEXT: FILE holds TEXT
+    if grep -qF -- "$3" "$2"; then pass "$1"; else fail "$1: no '$3' in ${2#"$top"/}"; fi
+}
+says_not() { # WHAT FILE TEXT
+    if grep -qiF -- "$3" "$2"; then fail "$1: '$3' in ${2#"$top"/}"; else pass "$1"; fi
+}
+for page in sheetrun argrun; do
+    if [[ $(sections "$top/man/$page.1" | cut -f2) == *"and more itself"* ]]; then
+        fail "$page.1: says cmd.exe runs more itself, a program it starts"
+    else
+        pass "$page.1: more is a program cmd.exe starts, not one of its own commands"
+    fi
+done
+says_not "argrun.1: argrun pauses twice" "$top/man/argrun.1" "pauses once"
+says_not "README.md: argrun pauses twice" "$top/README.md" "one pause"
+says_not "sheetrun.1: standard output carries the prompts and the listing too" \
+    "$top/man/sheetrun.1" "standard output carries only"
+for doc in README.md windows/README.txt; do
+    says "$doc: Wine takes names and arguments through the Unix locale, and the line that sets one" \
+        "$top/$doc" "LANG=C.UTF-8"
+done
+# The README's second command, and beside it what it does to the machine.
+if sed -n '1,/^## /p' "$top/README.md" | grep -q binfmt_misc; then
+    pass "README.md: binfmt_misc is said beside the second command"
+else
+    fail "README.md: the second command's binfmt_misc registration is not said beside it"
+fi
+# After the demo the README points at man -l: the demo's packages bring the
+# man that is here.
+demo_packages=$(sed -n '/^demo_packages=(/,/)/p' "$top/.ci/install-deps" | sed 's/#.*//' |
+    tr -s '() \t' '\n' | grep -v -e '^demo_packages=' -e '^$' || true)
+man_package=$(dpkg -S "$(readlink -f "$(command -v man)")" 2>/dev/null | cut -d: -f1 || true)
+if [ -z "$man_package" ]; then
+    fail "no man from a Debian package here to look for among the demo's packages"
+elif grep -qx -- "$man_package" <<<"$demo_packages"; then
+    pass ".ci/install-deps demo brings $man_package, whose man reads the pages after the demo"
+else
+    fail ".ci/install-deps demo does not bring $man_package (its man): $(echo $demo_packages)"
+fi
+
+[ "$failures" = 0 ] || exit 1
