@@ -79,6 +79,11 @@ bool Rewrite::open(std::string &why) {
         why = "not a regular file";
         return false;
     }
+    // Written in place, a form with another name would change that file too.
+    if (st.st_nlink > 1) {
+        why = "has other links";
+        return false;
+    }
     return true;
 }
 

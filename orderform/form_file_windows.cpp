@@ -137,13 +137,10 @@ bool Rewrite::open(std::string &why) {
         why = "is a symbolic link";
         return false;
     }
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        why = reason(EACCES);
-        return false;
-    }
     // Never opened with truncation, which would replace the form's attributes
     // (and refuse a hidden file); it is read as well, to be put back after a
-    // failed write.
+    // failed write. Windows refuses a read-only form here; Wine lets root
+    // open one, which the attributes below tell.
     fd_ = _open(form_name, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     created_ = fd_ != -1;
     if (fd_ == -1 && errno == EEXIST)
@@ -157,13 +154,21 @@ bool Rewrite::open(std::string &why) {
         why = "not a regular file";
         return false;
     }
-    if (!lies_in_this_folder(handle)) {
+    // What the form is comes before what it allows: a link to a read-only
+    // file is a link. A form with another name would change that file too.
+    BY_HANDLE_FILE_INFORMATION info = {};
+    GetFileInformationByHandle(handle, &info);
+    if (!lies_in_this_folder(handle))
         why = "is a symbolic link";
-        if (created_)
-            remove_created(why); // where the link led
-        return false;
-    }
-    return true;
+    else if (info.nNumberOfLinks > 1)
+        why = "has other links";
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        why = reason(EACCES);
+    else
+        return true;
+    if (created_)
+        remove_created(why); // where the link led
+    return false;
 }
 
 namespace io {

@@ -119,7 +119,8 @@ class Rewrite {
     ~Rewrite();
 
     // Opens the form, or creates it. Only a regular file of the current
-    // folder is taken, never one through a symbolic link. A form whose
+    // folder is taken, never one through a symbolic link, nor one that has
+    // other links (hard links: other names of the same file). A form whose
     // permission bits allow no writing is read-only and refused, for root
     // too. False with the reason in `why`; nothing on disk has changed then.
     bool open(std::string &why);

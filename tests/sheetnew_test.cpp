@@ -242,6 +242,26 @@ const Refusal refusals[] = {
          ASSERT_EQ(symlink((e + "/mine.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
      },
      "sheetnew: odrform.txt: is a symbolic link\n"},
+    // A link to a file that may not be written is still a link.
+    {"link_to_a_read_only_file", Place::folder,
+     [](const std::string &d, const std::string &e) {
+         put(e + "/mine.txt", filled, 0444);
+         ASSERT_EQ(symlink((e + "/mine.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
+     },
+     "sheetnew: odrform.txt: is a symbolic link\n"},
+    // Another name of the same file: writing the form would write that file.
+    {"hard_link_to_a_file_elsewhere", Place::folder,
+     [](const std::string &d, const std::string &e) {
+         put(e + "/other.txt", "keep\n", 0644);
+         ASSERT_EQ(link((e + "/other.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
+     },
+     "sheetnew: odrform.txt: has other links\n"},
+    {"hard_link_in_the_same_folder", Place::folder,
+     [](const std::string &d, const std::string &) {
+         put(d + "/other.txt", "keep\n", 0644);
+         ASSERT_EQ(link((d + "/other.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
+     },
+     "sheetnew: odrform.txt: has other links\n"},
     {"link_to_dev_null", Place::folder,
      [](const std::string &d, const std::string &) {
          ASSERT_EQ(symlink("/dev/null", (d + "/odrform.txt").c_str()), 0);

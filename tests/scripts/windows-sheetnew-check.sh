@@ -54,6 +54,26 @@ ln -s "$scratch/elsewhere/mine.txt" "$scratch/to-a-file/odrform.txt"
 case_in "a link to a file elsewhere" "$scratch/to-a-file" \
     $'sheetnew: odrform.txt: is a symbolic link\r\n' "$scratch/elsewhere"
 
+# A link to a file that may not be written is still a link.
+printf 'EZ\r\nkept.txt\r\n' >"$scratch/elsewhere/read-only.txt"
+chmod 444 "$scratch/elsewhere/read-only.txt"
+mkdir "$scratch/to-a-read-only-file"
+ln -s "$scratch/elsewhere/read-only.txt" "$scratch/to-a-read-only-file/odrform.txt"
+case_in "a link to a read-only file" "$scratch/to-a-read-only-file" \
+    $'sheetnew: odrform.txt: is a symbolic link\r\n' "$scratch/elsewhere"
+
+# Another name of a file elsewhere, or of one beside it: a form written in
+# place would write that file.
+echo keep >"$scratch/elsewhere/other.txt"
+mkdir "$scratch/hard-link" "$scratch/hard-link-here"
+ln "$scratch/elsewhere/other.txt" "$scratch/hard-link/odrform.txt"
+case_in "a hard link to a file elsewhere" "$scratch/hard-link" \
+    $'sheetnew: odrform.txt: has other links\r\n' "$scratch/elsewhere"
+echo keep >"$scratch/hard-link-here/other.txt"
+ln "$scratch/hard-link-here/other.txt" "$scratch/hard-link-here/odrform.txt"
+case_in "a hard link beside it" "$scratch/hard-link-here" \
+    $'sheetnew: odrform.txt: has other links\r\n'
+
 # Wine shows a link that leads nowhere as no file at all.
 mkdir "$scratch/dangling"
 ln -s "$scratch/elsewhere/gone.txt" "$scratch/dangling/odrform.txt"
