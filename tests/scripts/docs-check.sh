@@ -69,7 +69,7 @@ cannot_print() { # NAME PIECE
     case "$1: $2" in
     "sheetnew: : write error"*) return 0 ;; # it writes nothing on standard output
     "sheetnew: not valid UTF-16 at byte" | "sheetnew: ("*"; read up to there") return 0 ;; # it reads no form
-    "sheetrun: is a symbolic link" | "sheetrun: ; the "*) return 0 ;; # sheetnew's, writing the form
+    "sheetrun: is a symbolic link" | "sheetrun: has other links" | "sheetrun: ; the "*) return 0 ;; # sheetnew's, writing the form
     esac
     return 1
 }
