@@ -1,6 +1,6 @@
 #include "cmdtail.h"
 
-namespace interpreter {
+namespace dos {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::vector<std::string> split_tail(std::string_view tail) {
     return words;
 }
 
-} // namespace interpreter
+} // namespace dos

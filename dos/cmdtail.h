@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace interpreter {
+namespace dos {
 
 struct Command {
     std::string name; // the first word as written; empty for a blank line
@@ -23,4 +23,4 @@ Command parse_line(std::string_view line);
 // n and the quote toggles, and 2n+1 give n and a literal quote.
 std::vector<std::string> split_tail(std::string_view tail);
 
-} // namespace interpreter
+} // namespace dos

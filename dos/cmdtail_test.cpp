@@ -6,8 +6,8 @@
 
 namespace {
 
-using interpreter::parse_line;
-using interpreter::split_tail;
+using dos::parse_line;
+using dos::split_tail;
 using Words = std::vector<std::string>;
 
 TEST(SplitTail, Table) {
@@ -65,7 +65,7 @@ TEST(ParseLine, Table) {
         {"dir *.txt|more", "dir", " *.txt|more"},
     };
     for (const Case &c : cases) {
-        interpreter::Command command = parse_line(c.line);
+        dos::Command command = parse_line(c.line);
         EXPECT_EQ(command.name, c.name) << "line: " << c.line;
         EXPECT_EQ(command.tail, c.tail) << "line: " << c.line;
     }

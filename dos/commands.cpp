@@ -3,6 +3,7 @@
 // character is an operator and no shell is involved, so a value inserted into
 // a command line can never start a second command or redirect into a file.
 #include "cmdtail.h"
+#include "dos.h"
 #include "listing.h"
 #include "outside.h"
 #include "pager.h"
@@ -19,7 +20,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace interpreter {
+static_assert(sizeof(off_t) >= 8 && sizeof(time_t) >= 8,
+              "dir and del need 64-bit file sizes and times: a C library too old for _TIME_BITS");
+
+namespace dos {
 
 namespace {
 
@@ -182,7 +186,7 @@ void dir(const std::string &tail) {
 // program that is there but cannot be started (no process or memory left for
 // it, an environment too big) is a line that did not run, for the C
 // library's reason.
-Outcome outside(const std::string &name, const std::string &tail) {
+Result outside(const std::string &name, const std::string &tail) {
     std::vector<std::string> args = split_tail(tail);
     args.insert(args.begin(), name);
     std::string path = find_program(name);
@@ -199,13 +203,13 @@ Outcome outside(const std::string &name, const std::string &tail) {
 
 } // namespace
 
-Outcome run_builtin(const std::string &line) {
+Result run(const std::string &line) {
     // The interpreter itself is always there: whatever a command does, the
     // call counts as started, unless the program it names could not be.
     Command command = parse_line(line);
     if (command.name.empty())
         return {}; // a blank line does nothing
-    Outcome outcome;
+    Result outcome;
     stdout_failure = 0;
     if (same_word(command.name, "pause"))
         pause();
@@ -224,4 +228,4 @@ Outcome run_builtin(const std::string &line) {
     return outcome;
 }
 
-} // namespace interpreter
+} // namespace dos

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace interpreter {
+namespace dos {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::string read_key(int fd) {
     return key;
 }
 
-} // namespace interpreter
+} // namespace dos

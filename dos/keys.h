@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace interpreter {
+namespace dos {
 
 // Waits for a byte on `fd` and returns the key it starts: a key that sends
 // several bytes at once (an arrow or function key's escape sequence, Alt with a
@@ -11,4 +11,4 @@ namespace interpreter {
 // Empty at end of input.
 std::string read_key(int fd);
 
-} // namespace interpreter
+} // namespace dos

@@ -32,7 +32,7 @@ TEST(ReadKey, TakesOneWholeKeyAndLeavesTheNext) {
         ASSERT_EQ(pipe(fds), 0);
         ASSERT_EQ(write(fds[1], c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
         close(fds[1]);
-        EXPECT_EQ(interpreter::read_key(fds[0]), c.key) << "sent: " << c.sent;
+        EXPECT_EQ(dos::read_key(fds[0]), c.key) << "sent: " << c.sent;
         char rest[16];
         ssize_t n = read(fds[0], rest, sizeof rest);
         EXPECT_EQ(std::string(rest, n > 0 ? n : 0), c.sent.substr(c.key.size()))

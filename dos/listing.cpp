@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace interpreter {
+namespace dos {
 
 char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -244,4 +244,4 @@ std::string DirListing::write(const std::string &directory, const FreeSpace &fre
     return free.bytes ? "" : std::string("Bytes free unknown - ") + std::strerror(free.why);
 }
 
-} // namespace interpreter
+} // namespace dos

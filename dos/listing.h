@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace interpreter {
+namespace dos {
 
 // An ASCII capital as its small letter, any other byte as it is: how DOS
 // compares names and command words, whatever the locale.
@@ -85,4 +85,4 @@ class DirListing {
 // 1234567 as "1,234,567".
 std::string with_commas(std::uintmax_t number);
 
-} // namespace interpreter
+} // namespace dos

@@ -9,8 +9,8 @@
 
 namespace {
 
-using interpreter::FreeSpace;
-using interpreter::Stamp;
+using dos::FreeSpace;
+using dos::Stamp;
 
 TEST(DosMatch, Table) {
     struct Case {
@@ -48,17 +48,17 @@ TEST(DosMatch, Table) {
         {"*?", "a*", true},      // a star in a name is a letter like any other
     };
     for (const Case &c : cases)
-        EXPECT_EQ(interpreter::dos_match(c.pattern, c.name), c.matches)
+        EXPECT_EQ(dos::dos_match(c.pattern, c.name), c.matches)
             << c.pattern << " against " << c.name;
 }
 
 TEST(WithCommas, Table) {
-    EXPECT_EQ(interpreter::with_commas(0), "0");
-    EXPECT_EQ(interpreter::with_commas(999), "999");
-    EXPECT_EQ(interpreter::with_commas(1000), "1,000");
-    EXPECT_EQ(interpreter::with_commas(123456), "123,456");
-    EXPECT_EQ(interpreter::with_commas(1234567), "1,234,567");
-    EXPECT_EQ(interpreter::with_commas(18446744073709551615u), "18,446,744,073,709,551,615");
+    EXPECT_EQ(dos::with_commas(0), "0");
+    EXPECT_EQ(dos::with_commas(999), "999");
+    EXPECT_EQ(dos::with_commas(1000), "1,000");
+    EXPECT_EQ(dos::with_commas(123456), "123,456");
+    EXPECT_EQ(dos::with_commas(1234567), "1,234,567");
+    EXPECT_EQ(dos::with_commas(18446744073709551615u), "18,446,744,073,709,551,615");
 }
 
 struct File {
@@ -74,7 +74,7 @@ struct Listed {
 
 Listed listed(const std::vector<File> &files, FreeSpace free = {0, 0}, bool terminal = false,
               const std::string &directory = "/w") {
-    interpreter::DirListing listing;
+    dos::DirListing listing;
     for (const File &file : files)
         listing.add(file.name, file.size, file.when);
     listing.sort();
@@ -263,7 +263,7 @@ TEST(DirListing, ALongListingComesWholeInPieces) {
         files.push_back({name, static_cast<std::uintmax_t>(i)});
         char line[80];
         std::snprintf(line, sizeof line, "%-17s %14s  01-31-2024  09:05\n", name,
-                      interpreter::with_commas(static_cast<std::uintmax_t>(i)).c_str());
+                      dos::with_commas(static_cast<std::uintmax_t>(i)).c_str());
         lines += line;
     }
     Listed all = listed(files);
@@ -275,7 +275,7 @@ TEST(DirListing, ALongListingComesWholeInPieces) {
                             "                               0 bytes free\n");
 
     // A reader that has gone is handed nothing more to make but the end.
-    interpreter::DirListing listing;
+    dos::DirListing listing;
     for (const File &file : files)
         listing.add(file.name, file.size, file.when);
     int pieces = 0;

@@ -13,10 +13,7 @@
 
 extern char **environ;
 
-static_assert(sizeof(off_t) >= 8 && sizeof(time_t) >= 8,
-              "dir and del need 64-bit file sizes and times: a C library too old for _TIME_BITS");
-
-namespace interpreter {
+namespace dos {
 
 int check_program(const std::string &path) {
     struct stat st;
@@ -98,4 +95,4 @@ int wait_for(pid_t pid) {
     return status;
 }
 
-} // namespace interpreter
+} // namespace dos

@@ -1,14 +1,12 @@
-// Internal to the POSIX side of the interpreter call.
+// Starting an outside program: the search of PATH, the start and the wait.
 #pragma once
-
-#include "interpreter.h"
 
 #include <csignal>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-namespace interpreter {
+namespace dos {
 
 // What a program is started with besides its arguments; by default what the
 // runner has itself.
@@ -42,7 +40,4 @@ int start_program(const std::string &path, const std::vector<std::string> &args,
 // never look at what a command ended with; only the pager's own start does.
 int wait_for(pid_t pid);
 
-// Our own DOS-compatible interpreter, used when COMSPEC names none.
-Outcome run_builtin(const std::string &line);
-
-} // namespace interpreter
+} // namespace dos

@@ -16,7 +16,7 @@
 
 extern char **environ;
 
-namespace interpreter {
+namespace dos {
 
 namespace {
 
@@ -127,4 +127,4 @@ void page(const std::function<void(int)> &show) {
         show(STDOUT_FILENO);
 }
 
-} // namespace interpreter
+} // namespace dos

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-namespace interpreter {
+namespace dos {
 
 // Shows a text on standard output, a terminal, through the system's `more`:
 // straight through when there is none, or when it refuses what it was given.
@@ -11,4 +11,4 @@ namespace interpreter {
 // stops with the run (see hold_terminal).
 void page(const std::function<void(int)> &show);
 
-} // namespace interpreter
+} // namespace dos

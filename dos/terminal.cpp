@@ -13,7 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace interpreter {
+namespace dos {
 
 namespace {
 
@@ -207,4 +207,4 @@ void pause() {
     std::fputs("\n", stdout);
 }
 
-} // namespace interpreter
+} // namespace dos

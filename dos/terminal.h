@@ -6,7 +6,7 @@
 #include <csignal>
 #include <sys/types.h>
 
-namespace interpreter {
+namespace dos {
 
 // `pause`: shows its prompt and waits for one key, unechoed and without
 // Enter on a terminal; reads one byte of anything else.
@@ -36,4 +36,4 @@ void hold_child(pid_t child);
 // Gives the terminal its mode back and the signals what they did before.
 void release_terminal();
 
-} // namespace interpreter
+} // namespace dos

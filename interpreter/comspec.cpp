@@ -1,5 +1,6 @@
 // The interpreter call on POSIX systems: the program COMSPEC names when it is
 // set, otherwise the built-in interpreter, in process and with no shell.
+#include "dos.h"
 #include "outside.h"
 #include "platform.h"
 
@@ -23,16 +24,18 @@ Outcome run_line(const char *line) {
     if (std::strlen(line) > static_cast<size_t>(max_line))
         return {false, too_long()};
     const char *comspec = std::getenv("COMSPEC");
-    if (comspec == nullptr || comspec[0] == '\0')
-        return run_builtin(line);
+    if (comspec == nullptr || comspec[0] == '\0') {
+        dos::Result ran = dos::run(line);
+        return {ran.started, ran.why, ran.stdout_error};
+    }
     // Started by the name COMSPEC gives, with no search of PATH.
     pid_t pid;
-    int err = check_program(comspec);
+    int err = dos::check_program(comspec);
     if (err == 0)
-        err = start_program(comspec, {comspec, "/C", line}, {}, pid);
+        err = dos::start_program(comspec, {comspec, "/C", line}, {}, pid);
     if (err != 0)
         return {false, std::string(comspec) + ": " + std::strerror(err)};
-    wait_for(pid);
+    dos::wait_for(pid);
     return {};
 }
 

@@ -92,7 +92,7 @@ std::vector<std::string> words_of(std::string_view data) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string_view line(reinterpret_cast<const char *>(data), size);
 
-    interpreter::Command command = interpreter::parse_line(line);
+    dos::Command command = dos::parse_line(line);
     std::string_view kept = line.substr(0, line.find_first_of("\r\n"));
     require(command.name.find_first_of(" \t\r\n") == std::string::npos,
             "a blank or line end in the command's name");
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             "name and tail are not a piece of the line");
 
     for (std::string_view tail : {std::string_view(command.tail), line}) {
-        std::vector<std::string> words = interpreter::split_tail(tail);
+        std::vector<std::string> words = dos::split_tail(tail);
         std::string joined;
         for (const std::string &word : words)
             joined += word;
@@ -115,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string tail;
     for (const std::string &word : words)
         tail += " " + quote(word);
-    require(interpreter::split_tail(tail) == words, "quoted words not read back as they were");
+    require(dos::split_tail(tail) == words, "quoted words not read back as they were");
     return 0;
 }
