@@ -196,4 +196,26 @@ else
     fail ".ci/install-deps demo does not bring $man_package (its man): $(echo $demo_packages)"
 fi
 
+# Every file and folder HACKING.md names is in the tree, its layout above all:
+# a path from the top as it stands, a bare name (a file of a folder the text
+# has just named) anywhere. Build trees, devices and patterns are no file of it.
+for doc in HACKING.md; do
+    gone=()
+    while IFS= read -r path; do
+        case $path in build* | /* | *'<'* | *'*'* | *' '*) continue ;; esac
+        name=${path%/}
+        if [[ $name == */* ]]; then
+            [ -e "$top/$name" ] || gone+=("$path")
+        elif [ -z "$(find "$top" -path "$top/build*" -prune -o -name "$name" -print -quit)" ]; then
+            gone+=("$path")
+        fi
+    done < <(grep -o '`[^`]*`' "$top/$doc" | tr -d '`' |
+        grep -E '(/$|^[^ ]*/[^ ]*$|^[^ /]+\.(cpp|h|sh|md|cmake|c|py|txt|1)$)' | LC_ALL=C sort -u)
+    if [ "${#gone[@]}" = 0 ]; then
+        pass "$doc: every file and folder it names is in the tree"
+    else
+        fail "$doc names what is not in the tree: ${gone[*]}"
+    fi
+done
+
 [ "$failures" = 0 ] || exit 1
