@@ -212,6 +212,8 @@ std::string DirListing::write(const std::string &directory, const FreeSpace &fre
                               const std::function<bool(std::string_view)> &out) const {
     const int width = std::clamp(widest_, name_column, widest_column);
     const int extra = width - name_column; // the totals stay under the sizes
+    const std::string note =
+        free.bytes ? "" : std::string("Bytes free unknown - ") + std::strerror(free.why);
     std::string text = "\n Directory of ";
     append_name(text, directory, terminal);
     text += "\n\n";
@@ -226,9 +228,11 @@ std::string DirListing::write(const std::string &directory, const FreeSpace &fre
                       entry.hour, entry.minute);
         text += line;
         total += entry.size;
+        // A reader that refused a piece would not read the rest either, nor
+        // the piece again.
         if (text.size() >= piece) {
             if (!out(text))
-                break; // the rest would not be read either
+                return note;
             text.clear();
         }
     }
@@ -241,7 +245,7 @@ std::string DirListing::write(const std::string &directory, const FreeSpace &fre
         text += line;
     }
     out(text);
-    return free.bytes ? "" : std::string("Bytes free unknown - ") + std::strerror(free.why);
+    return note;
 }
 
 } // namespace dos

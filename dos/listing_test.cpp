@@ -274,16 +274,27 @@ TEST(DirListing, ALongListingComesWholeInPieces) {
                             "     5000 file(s)     12,497,500 bytes\n"
                             "                               0 bytes free\n");
 
-    // A reader that has gone is handed nothing more to make but the end.
+    // A reader that refuses a piece (a pager that has quit, a full disk) is
+    // handed nothing more: each line it was offered once, in order, and
+    // neither the piece it refused nor the totals again.
     dos::DirListing listing;
     for (const File &file : files)
         listing.add(file.name, file.size, file.when);
-    int pieces = 0;
-    listing.write("/w", {0, 0}, false, [&pieces](std::string_view) {
-        ++pieces;
-        return false;
-    });
-    EXPECT_EQ(pieces, 2);
+    for (int taken = 0; taken < 2; ++taken) {
+        std::string offered, after_refusal;
+        int left = taken;
+        listing.write("/w", {0, 0}, false, [&](std::string_view piece) {
+            (left < 0 ? after_refusal : offered) += piece;
+            return left-- > 0;
+        });
+        // Compared by hand: a listing of megabytes is no message.
+        EXPECT_TRUE(all.text.compare(0, offered.size(), offered) == 0)
+            << taken << " taken: the " << offered.size()
+            << " bytes offered are not the listing's first";
+        EXPECT_GT(offered.size(), taken * 64 * 1024u) << taken << " taken";
+        EXPECT_TRUE(after_refusal.empty())
+            << taken << " taken: " << after_refusal.size() << " bytes offered after the refusal";
+    }
 }
 
 } // namespace
