@@ -208,13 +208,15 @@ INSTANTIATE_TEST_SUITE_P(World, NoDescriptorAllowed, testing::ValuesIn(programs)
 
 // One process allowed to the runner's user: the runner itself. Each tool is
 // there, but cannot be started, and each line says so with the C library's
-// reason; the run goes on. The user is a number that this test alone takes,
-// so that no other process counts against the limit.
+// reason, also when a folder of PATH without the tools comes first; the run
+// goes on. The user is a number that this test alone takes, so that no other
+// process counts against the limit.
 struct Starved {
     const char *name;
     std::string exe;
     std::vector<std::string> args;
     std::string form, out, err;
+    bool empty_folder_first = false; // on PATH, before the tools' folder
 };
 
 const std::string again = "Resource temporarily unavailable: ";
@@ -236,13 +238,22 @@ const Starved starved_rows[] = {
      "argrun: not run: " + again + "cleanup 20\nargrun: not run: " + again +
          "ref data.dat apple\nargrun: not run: " + again + "tr temp.txt apple pear\n" +
          nothing_left},
+    {"argrun_after_a_folder_without_the_tools",
+     ARGRUN_EXE,
+     {"EZ", "data.dat", "apple"},
+     "",
+     "Before files sweeped.\n" + pause_prompt + "Process Finished.\n" + pause_prompt,
+     "argrun: not run: " + again + "cleanup 20\nargrun: not run: " + again +
+         "ref data.dat apple\nargrun: not run: " + again + "ez temp.txt apple\n" + nothing_left,
+     true},
 };
 
 class OneProcessAllowed : public testing::TestWithParam<Starved> {
   protected:
     // `program` run as that user with that limit (util-linux's prlimit and
     // setpriv), from a folder it may enter wherever the build tree is.
-    testsupport::Command starved(const std::string &program, std::vector<std::string> args) {
+    testsupport::Command starved(const std::string &program, std::vector<std::string> args,
+                                 bool empty_folder_first = false) {
         fs::copy_file(program, reach.file("program"));
         fs::permissions(reach.path(), fs::perms(0755));
         fs::permissions(dir.path(), fs::perms::all);
@@ -259,13 +270,13 @@ class OneProcessAllowed : public testing::TestWithParam<Starved> {
                 dir.path(),
                 "",
                 {{"COMSPEC", std::nullopt},
-                 {"PATH", bin.path()},
+                 {"PATH", (empty_folder_first ? empty.path() + ":" : "") + bin.path()},
                  {"PROBE_LOG", logdir.file("log")},
                  {"ASAN_OPTIONS", asan_options}},
                 20};
     }
 
-    Scratch dir, bin, logdir, reach;
+    Scratch dir, bin, logdir, reach, empty;
 };
 
 TEST_P(OneProcessAllowed, EachToolIsNotRunWithTheReason) {
@@ -287,7 +298,8 @@ TEST_P(OneProcessAllowed, EachToolIsNotRunWithTheReason) {
         fs::remove(logdir.file("log"));
     }
 
-    Result r = testsupport::run(starved(row.exe, row.args));
+    fs::permissions(empty.path(), fs::perms(0755));
+    Result r = testsupport::run(starved(row.exe, row.args, row.empty_folder_first));
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, row.out);
