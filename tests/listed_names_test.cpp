@@ -112,12 +112,15 @@ TEST_F(Names, OnATerminalControlsAndStrayBytesShowAsQuestionMarks) {
     struct Way {
         const char *what, *line, *more; // more: the program started as `more`, or none
         bool typed;                     // at the prompt of an interactive bash, as a user would
+        bool no_keys = false;           // standard input /dev/null: what counts is the output
     } ways[] = {
         {"through util-linux more", "dir *.txt | more", "/bin/more", false},
         {"through BusyBox more", "dir *.txt | more", "/bin/busybox", false},
         {"straight", "dir *.txt", nullptr, false},
         {"through util-linux more, typed at bash", "dir *.txt | more", "/bin/more", true},
         {"through BusyBox more, typed at bash", "dir *.txt | more", "/bin/busybox", true},
+        {"through util-linux more, no keys", "dir *.txt | more", "/bin/more", false, true},
+        {"straight, no keys", "dir *.txt", nullptr, false, true},
     };
     const std::string after = "showargs\r\n[after]\r\n";
     for (const Way &way : ways) {
@@ -135,6 +138,11 @@ TEST_F(Names, OnATerminalControlsAndStrayBytesShowAsQuestionMarks) {
                 command.env["PS1"] = "$ ";
                 command.program = "/bin/bash";
                 command.args = {"--norc", "--noprofile", "-i"};
+            }
+            if (way.no_keys) {
+                command.args.insert(command.args.begin(),
+                                    {"-c", "exec \"$0\" \"$@\" </dev/null", command.program});
+                command.program = "/bin/sh";
             }
             Terminal term(command);
             if (way.typed) {
@@ -155,14 +163,30 @@ TEST_F(Names, OnATerminalControlsAndStrayBytesShowAsQuestionMarks) {
 }
 
 TEST_F(Names, ToAFileOrAPipeTheNamesAreAsTheyAre) {
-    for (auto where : {testsupport::Together::file, testsupport::Together::pipe}) {
-        Result r = testsupport::run_together(runline("dir *.txt | more", bin.path()), where);
-        EXPECT_EQ(r.status, 0);
+    auto check = [this](const Result &r, const char *where) {
+        EXPECT_EQ(r.status, 0) << where;
         auto free = r.out.find(" bytes free\n");
-        ASSERT_NE(free, std::string::npos) << r.out;
-        EXPECT_EQ(r.out.substr(0, r.out.rfind('\n', free) + 1), listing(false));
-        EXPECT_EQ(r.out.substr(free), " bytes free\nshowargs\n[after]\n");
-    }
+        ASSERT_NE(free, std::string::npos) << where << ":\n" << r.out;
+        EXPECT_EQ(r.out.substr(0, r.out.rfind('\n', free) + 1), listing(false)) << where;
+        EXPECT_EQ(r.out.substr(free), " bytes free\nshowargs\n[after]\n") << where;
+    };
+    check(testsupport::run_together(runline("dir *.txt | more", bin.path()),
+                                    testsupport::Together::file),
+          "to a file");
+    check(testsupport::run_together(runline("dir *.txt | more", bin.path()),
+                                    testsupport::Together::pipe),
+          "to a pipe");
+    // The keys from a terminal change nothing: what counts is where the
+    // listing goes.
+    Scratch logdir;
+    testsupport::Command command = runline("dir *.txt | more", bin.path());
+    command.args.insert(command.args.begin(),
+                        {"-c", "exec \"$0\" \"$@\" >\"$LOG\" 2>&1", command.program});
+    command.program = "/bin/sh";
+    command.env["LOG"] = logdir.file("log");
+    Result r = Terminal(command).finish();
+    r.out = testsupport::read_file(logdir.file("log"));
+    check(r, "to a file, the keys from a terminal");
 }
 
 } // namespace

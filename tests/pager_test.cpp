@@ -379,21 +379,28 @@ TEST_P(Paging, CtrlZTwiceWithMoreToWriteThanThePipeHolds) {
 }
 
 // With standard error closed at the start, the pager still gets the listing
-// (the pipe must not land on descriptor 2, under the pager's standard error).
-TEST_P(Paging, StandardErrorClosedAtTheStart) {
+// (the pipe must not land on descriptor 2, under the pager's standard error);
+// with standard input from /dev/null the listing is still paged: what counts
+// is where it goes.
+TEST_P(Paging, StandardErrorClosedOrNoKeysAtTheStart) {
     make_files(30);
-    Terminal term({"/bin/sh",
-                   {"-c", "exec \"$0\" 'dir *.txt | more' 'showargs after' 2>&-", RUNLINE_EXE},
-                   dir.path(),
-                   "",
-                   env(),
-                   30});
-    ASSERT_TRUE(term.wait_for(more_prompt)) << term.shown();
-    term.type(" ");
-    Result r = term.finish();
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(without_cr(r.out).find("bytes free\nshowargs\n[after]\n"), std::string::npos)
-        << r.out;
+    for (const char *redirect : {"2>&-", "</dev/null"}) {
+        Terminal term(
+            {"/bin/sh",
+             {"-c", std::string("exec \"$0\" 'dir *.txt | more' 'showargs after' ") + redirect,
+              RUNLINE_EXE},
+             dir.path(),
+             "",
+             env(),
+             30});
+        ASSERT_TRUE(term.wait_for(more_prompt)) << redirect << ":\n" << term.shown();
+        term.type(" ");
+        Result r = term.finish();
+        EXPECT_EQ(r.status, 0) << redirect << ":\n" << r.out;
+        EXPECT_NE(without_cr(r.out).find("bytes free\nshowargs\n[after]\n"), std::string::npos)
+            << redirect << ":\n"
+            << r.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemMore, Paging, testing::ValuesIn(pagers),
