@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -547,6 +548,31 @@ TEST(Dir, SaysSoWhenTheFolderCannotBeRead) {
     EXPECT_EQ(r.err, "Error reading directory - Permission denied\n");
     EXPECT_EQ(r.status, 0);
 }
+
+#ifdef BROKENDIR_EXE
+// Nor is one whose reading fails part way, after its first names came: no
+// listing of those alone, and the system's reason.
+TEST(Dir, SaysSoWhenTheFolderFailsPartWay) {
+    Bench bench;
+    bench.dir.write("a.txt", "a");
+    // A sanitizer's leak check reads its threads' folder as the program ends.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    Result r = testsupport::run(
+        {BROKENDIR_EXE,
+         {RUNLINE_EXE, "dir *.txt"},
+         bench.dir.path(),
+         "",
+         {{"PATH", bench.bin.path()},
+          {"COMSPEC", std::nullopt},
+          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}},
+         10});
+    if (r.status == 77)
+        GTEST_SKIP() << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error reading directory - Input/output error\n");
+    EXPECT_EQ(r.status, 0);
+}
+#endif
 
 TEST(Dir, NamesAFolderWhoseNameIsLongerThanAFirstGuess) {
     // Over 700 characters: the name is asked for again with room to spare
