@@ -196,6 +196,28 @@ else
     fail ".ci/install-deps demo does not bring $man_package (its man): $(echo $demo_packages)"
 fi
 
+# The README is for the programs' users, short; the developers' part and
+# the bench's figures have files of their own.
+lines=$(wc -l <"$top/README.md")
+if [ "$lines" -le 230 ]; then
+    pass "README.md: $lines lines, about 200"
+else
+    fail "README.md: $lines lines, where about 200 were meant: the details go into the pages"
+fi
+if grep -qE '^(## Working on it|stage +what)' "$top/README.md"; then
+    fail "README.md holds the developers' part, which is HACKING.md's"
+else
+    pass "README.md leaves the developers' part to HACKING.md"
+fi
+figures='^(argrun|sheetrun) +(runner|script|floor|steps) +[0-9]|^[0-9]+ +[0-9.]+ \('
+if grep -qE "$figures" "$top/bench/README.md"; then
+    fail "bench/README.md holds measured figures, which are bench/LOG.md's"
+elif grep -qE "$figures" "$top/bench/LOG.md"; then
+    pass "bench/README.md holds the method, bench/LOG.md the figures"
+else
+    fail "bench/LOG.md holds no figures"
+fi
+
 # Every file and folder HACKING.md names is in the tree, its layout above all:
 # a path from the top as it stands, a bare name (a file of a folder the text
 # has just named) anywhere. Build trees, devices and patterns are no file of it.
