@@ -1,13 +1,9 @@
 // argrun: runs the tool chain for an order given on the command line:
 //   argrun EZ filename keyword   or   argrun TR filename keyword1 keyword2
 #include "chain.h"
-#include "diag.h"
-#include "interpreter.h"
-#include "startup.h"
+#include "program.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 using chain::run;
@@ -41,33 +37,26 @@ static Operation operation_of(const char *word) {
     }
 }
 
-static void say(const char *text) {
-    interpreter::print_line(stdout, text);
+static void to_stdout(const char *text) {
+    program::print_line(stdout, text);
 }
 
 int main(int argc, char **argv) {
-    diag::setprogname("argrun");
-    // Before anything is opened, so that no file becomes a standard stream.
-    if (int why = startup::open_standard_descriptors()) {
-        diag::warnx("/dev/null: %s", std::strerror(why));
+    if (!program::start("argrun"))
         return 1;
-    }
-    interpreter::setup_stdout();
-    // What is still buffered at the end goes out then, and is checked too.
-    std::atexit([] { diag::check_stdout(); });
 
     // A TR order without its second keyword gets the banner too, before
     // anything has run, rather than a half-built tr line.
     Operation operation = argc > 1 ? operation_of(argv[1]) : Operation::none;
     if (argc < 4 || (operation == Operation::tr && argc < 5)) {
         for (const char *line : banner)
-            say(line);
+            to_stdout(line);
         return 1;
     }
 
     // Sweep up after an earlier run, then give the user one pause.
     run("cleanup 20");
-    say("Before files sweeped.");
+    to_stdout("Before files sweeped.");
     run("pause");
 
     // ref, then ez or tr for the operation.
@@ -79,7 +68,7 @@ int main(int argc, char **argv) {
         run(chain::tr_line(argv[3], argv[4]), chain::newline);
 
     // Clear away the intermediate file and show what is left.
-    say("Process Finished.");
+    to_stdout("Process Finished.");
     run("del temp.txt");
     run("dir *.txt | more");
     run("pause", chain::newline);

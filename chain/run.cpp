@@ -1,6 +1,7 @@
 #include "chain.h"
 #include "diag.h"
 #include "interpreter.h"
+#include "program.h"
 
 #include <cstdio>
 #include <string>
@@ -19,8 +20,8 @@ void run(const std::string &line, Ending ending) {
     std::string shown = line.substr(0, line.find_first_of("\r\n"));
     // The line holds the user's values, in any script: print_line shows them
     // as written on a Windows console too.
-    interpreter::print_line(stderr, std::string(diag::getprogname()) + ": not run: " + outcome.why +
-                                        ": " + shown);
+    program::print_line(stderr, std::string(diag::getprogname()) + ": not run: " + outcome.why +
+                                    ": " + shown);
 }
 
 } // namespace chain

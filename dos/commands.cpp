@@ -35,9 +35,9 @@ bool same_word(const std::string &word, const char *command) {
     return i == word.size() && command[i] == '\0';
 }
 
-// The interpreter's own messages, as a DOS user knows them, after all that
-// was printed before them.
-void say(const std::string &message) {
+// The interpreter's own messages, as a DOS user knows them, on standard
+// error after all that was printed before them.
+void to_stderr(const std::string &message) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", message.c_str());
 }
@@ -46,18 +46,18 @@ void say(const std::string &message) {
 
 void del(const std::vector<std::string> &words) {
     if (words.empty())
-        return say("Required parameter missing");
+        return to_stderr("Required parameter missing");
     if (words.size() > 1)
-        return say("Too many parameters - " + words[1]);
+        return to_stderr("Too many parameters - " + words[1]);
     const char *name = words[0].c_str();
     struct stat st;
     if (lstat(name, &st) != 0)
-        return say(errno == EACCES ? "Access denied" : "File not found");
+        return to_stderr(errno == EACCES ? "Access denied" : "File not found");
     // No write bit is DOS's read-only attribute; it holds for root as well.
     if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0))
-        return say("Access denied");
+        return to_stderr("Access denied");
     if (unlink(name) != 0)
-        return say(errno == ENOENT ? "File not found" : "Access denied");
+        return to_stderr(errno == ENOENT ? "File not found" : "Access denied");
 }
 
 // --- dir ---------------------------------------------------------------
@@ -137,19 +137,19 @@ void dir(const std::string &tail) {
     if (bar != std::string::npos) {
         std::vector<std::string> behind = split_tail(tail.substr(bar + 1));
         if (behind.size() != 1 || !same_word(behind[0], "more"))
-            return say(behind.empty() ? "Bad command or file name"
-                                      : "Bad command or file name - " + behind[0]);
+            return to_stderr(behind.empty() ? "Bad command or file name"
+                                            : "Bad command or file name - " + behind[0]);
         paged = true;
     }
     std::vector<std::string> words = split_tail(tail.substr(0, bar));
     if (words.size() > 1)
-        return say("Too many parameters - " + words[1]);
+        return to_stderr("Too many parameters - " + words[1]);
 
     DirListing files;
     if (int why = matching_files(words.empty() ? "*.*" : words[0], files))
-        return say(std::string("Error reading directory - ") + std::strerror(why));
+        return to_stderr(std::string("Error reading directory - ") + std::strerror(why));
     if (files.empty())
-        return say("File not found");
+        return to_stderr("File not found");
     files.sort();
     // A figure that cannot be had is left out and said so, never shown as 0.
     struct statvfs fs;
@@ -177,7 +177,7 @@ void dir(const std::string &tail) {
     else
         show(STDOUT_FILENO);
     if (!note.empty())
-        say(note);
+        to_stderr(note);
 }
 
 // --- outside programs --------------------------------------------------
@@ -191,7 +191,7 @@ Result outside(const std::string &name, const std::string &tail) {
     args.insert(args.begin(), name);
     std::string path = find_program(name);
     if (path.empty()) {
-        say("Bad command or file name - " + name);
+        to_stderr("Bad command or file name - " + name);
         return {};
     }
     pid_t pid;

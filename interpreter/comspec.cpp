@@ -7,18 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace interpreter {
-
-bool is_terminal_stdout() {
-    return isatty(STDOUT_FILENO) == 1;
-}
-
-// A terminal shows the bytes as they are.
-bool write_console_line(std::FILE *, const std::string &) {
-    return false;
-}
 
 Outcome run_line(const char *line) {
     if (std::strlen(line) > static_cast<size_t>(max_line))

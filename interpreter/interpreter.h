@@ -3,7 +3,6 @@
 // platform types; each platform has its own implementation file.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 namespace interpreter {
@@ -23,14 +22,5 @@ struct Outcome {
 // a newline of its own, which the interpreter is handed too. A line that
 // holds a line break, or that is longer than max_line, is not run.
 Outcome run(const char *line, bool closing_newline);
-
-// Standard output written through at once on a terminal, otherwise collected
-// in a 512-byte buffer. Call before anything is printed.
-void setup_stdout();
-
-// Writes `text` and a newline to `stream`, standard output or standard error:
-// the bytes as they are, except on a Windows console, which shows the UTF-8
-// text as the characters it stands for.
-void print_line(std::FILE *stream, const std::string &text);
 
 } // namespace interpreter

@@ -18,11 +18,4 @@ inline std::string too_long() {
     return "longer than " + std::to_string(max_line) + " characters";
 }
 
-bool is_terminal_stdout();
-
-// Writes `text` and a newline to `stream` when it is a console that must be
-// handed the text in a form of its own, and says whether it did; otherwise
-// the bytes go out as they are.
-bool write_console_line(std::FILE *stream, const std::string &text);
-
 } // namespace interpreter

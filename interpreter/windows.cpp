@@ -3,20 +3,16 @@
 // in UTF-16 whatever its script.
 #include "interpreter.h"
 #include "platform.h"
+#include "utf16.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <io.h>
 #include <string>
 #include <windows.h>
 
 namespace interpreter {
-
-bool is_terminal_stdout() {
-    return _isatty(_fileno(stdout)) != 0;
-}
 
 // cmd.exe takes these as operators or as variable expansions. A value from the
 // form or the arguments holding one would run a second command, redirect into
@@ -32,43 +28,10 @@ static Outcome not_run(std::string why) {
     return {false, std::move(why)};
 }
 
-// The line as cmd.exe gets it: UTF-16, converted from UTF-8 by Windows' own
-// strict rules with no best-fit, so that look-alikes of the operators
-// (fullwidth & and the like) stay the characters they are. Empty when the
-// bytes are not UTF-8.
-static std::wstring wide(const std::string &text) {
-    if (text.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(n > 0 ? n : 0, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                            static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
-// What the runners print is UTF-8, as a file or pipe gets it. A console gets
-// the text as UTF-16, which it shows as written whatever its code page: the
-// console itself is left as the user set it, for the commands and after the
-// run. (The C runtime would hand it the bytes, which a console shows in its
-// own code page.)
-bool write_console_line(std::FILE *stream, const std::string &text) {
-    HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    DWORD mode, written;
-    std::wstring line = wide(text + "\n");
-    if (GetConsoleMode(console, &mode) && !line.empty()) {
-        std::fflush(stream);
-        line.insert(line.size() - 1, 1, L'\r');
-        if (WriteConsoleW(console, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
-            return true;
-    }
-    return false;
-}
-
 Outcome run_line(const char *line) {
     std::string text(line);
-    std::wstring command = wide(text);
+    // The line as cmd.exe gets it: UTF-16, with no best-fit conversion.
+    std::wstring command = program::utf16(text);
     if (command.empty() && !text.empty())
         return not_run("not valid UTF-8");
     // What Windows counts: UTF-16 code units, one for each character of the

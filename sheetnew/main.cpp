@@ -1,24 +1,15 @@
 // sheetnew: writes a blank order form, odrform.txt, for the user to fill in.
 #include "diag.h"
 #include "orderform.h"
-#include "startup.h"
+#include "program.h"
 
-#include <csignal>
-#include <cstring>
 #include <string>
 
 int main() {
-    diag::setprogname("sheetnew");
-    // Before anything is opened, so that no file becomes a standard stream.
-    if (int why = startup::open_standard_descriptors()) {
-        diag::warnx("/dev/null: %s", std::strerror(why));
-        return 1;
-    }
-#ifdef SIGXFSZ
     // A file size limit is then a write that fails, after which the form is
     // put back, rather than the end of the program with the form cut short.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    if (!program::start("sheetnew"))
+        return 1;
 
     // Open the form in place, or create it.
     std::string why;

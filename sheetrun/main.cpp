@@ -3,13 +3,10 @@
 // form and temp.txt and lists the text files that are left.
 #include "chain.h"
 #include "diag.h"
-#include "interpreter.h"
 #include "orderform.h"
-#include "startup.h"
+#include "program.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 using chain::run;
@@ -17,13 +14,13 @@ using orderform::Operation;
 
 namespace {
 
-void say(const char *text) {
-    interpreter::print_line(stdout, text);
+void to_stdout(const std::string &text) {
+    program::print_line(stdout, text);
 }
 
 // The user sees each tool's command line and can look at it before it runs.
 void echo_pause_run(const std::string &line) {
-    interpreter::print_line(stdout, line);
+    to_stdout(line);
     run("pause");
     run(line);
 }
@@ -41,22 +38,15 @@ bool told_if_spilled(bool read, const orderform::Reader &form, const char *role)
 } // namespace
 
 int main() {
-    diag::setprogname("sheetrun");
-    // Before anything is opened, so that no file becomes a standard stream.
-    if (int why = startup::open_standard_descriptors()) {
-        diag::warnx("/dev/null: %s", std::strerror(why));
+    if (!program::start("sheetrun"))
         return 1;
-    }
-    interpreter::setup_stdout();
-    // What is still buffered at the end goes out then, and is checked too.
-    std::atexit([] { diag::check_stdout(); });
     // buf, cmd and odrformfp keep the DOS program's names, so that the two
     // read side by side.
     orderform::Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
 
     // Sweep away what an earlier run left.
     run("cleanup 30");
-    say("Before files sweeped.");
+    to_stdout("Before files sweeped.");
 
     // The form stays open until the program ends, while it is deleted too.
     std::string why;
@@ -104,7 +94,7 @@ int main() {
 
     // Clean up and show what is left.
     run("del odrform.txt");
-    say("Process Finished.");
+    to_stdout("Process Finished.");
     run("del temp.txt");
     run("dir *.txt | more");
     run("pause", chain::newline);

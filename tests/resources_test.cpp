@@ -311,11 +311,11 @@ TEST_P(OneProcessAllowed, EachToolIsNotRunWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(World, OneProcessAllowed, testing::ValuesIn(starved_rows),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Standard output that takes nothing: a full disk, or a terminal that has
-// hung up, says so once, on standard error, and the chain goes on; a reader
-// that has gone ends the run with SIGPIPE, as it ends any program, with
-// nothing said.
-enum class Out { full_disk, hung_up_terminal, reader_gone };
+// Standard output that takes nothing: a full disk, a file at the size limit
+// (RLIMIT_FSIZE) or a terminal that has hung up, says so once, on standard
+// error, and the chain goes on; a reader that has gone ends the run with
+// SIGPIPE, as it ends any program, with nothing said.
+enum class Out { full_disk, size_limit, hung_up_terminal, reader_gone };
 
 struct Unwritable {
     const char *name;
@@ -325,7 +325,14 @@ struct Unwritable {
     Out out;
     int signal;
     std::string err, tools; // the probe's log, one line a tool that ran
+    std::string written;    // at the size limit: what the file holds
 };
+
+// The limit of the files the run writes, in bytes: above what its standard
+// error and the probe's log hold, inside sheetrun's tr line and argrun's last
+// prompt.
+constexpr int size_limit = 80;
+const std::string too_large = "write error: File too large\n";
 
 const std::string full = "write error: No space left on device\n";
 const std::string ran = ": null open open\n"; // standard input: /dev/null
@@ -339,7 +346,8 @@ const Unwritable unwritable_rows[] = {
      Out::full_disk,
      0,
      "argrun: " + full + nothing_left,
-     "cleanup" + ran + "ref" + ran + "ez" + ran},
+     "cleanup" + ran + "ref" + ran + "ez" + ran,
+     ""},
     {"sheetrun",
      SHEETRUN_EXE,
      {},
@@ -347,11 +355,12 @@ const Unwritable unwritable_rows[] = {
      Out::full_disk,
      0,
      "sheetrun: " + full + nothing_left,
-     "cleanup" + ran + "ref" + ran + "tr" + ran},
+     "cleanup" + ran + "ref" + ran + "tr" + ran,
+     ""},
     // All of it still in the buffer at the end.
-    {"argrun_banner", ARGRUN_EXE, {}, "", Out::full_disk, 0, "argrun: " + full, ""},
+    {"argrun_banner", ARGRUN_EXE, {}, "", Out::full_disk, 0, "argrun: " + full, "", ""},
     // Nothing to write, nothing to say.
-    {"sheetnew", SHEETNEW_EXE, {}, "", Out::full_disk, 0, "", ""},
+    {"sheetnew", SHEETNEW_EXE, {}, "", Out::full_disk, 0, "", "", ""},
     // The first failure is the interpreter's own: the listing, which goes
     // round the stream, and the pause's prompt.
     {"listing",
@@ -361,7 +370,8 @@ const Unwritable unwritable_rows[] = {
      Out::full_disk,
      0,
      "runline: " + full,
-     "ref" + ran},
+     "ref" + ran,
+     ""},
     // The listing alone, with nothing after it that writes.
     {"listing_alone",
      RUNLINE_EXE,
@@ -370,7 +380,8 @@ const Unwritable unwritable_rows[] = {
      Out::full_disk,
      0,
      "runline: " + full,
-     "ref" + ran},
+     "ref" + ran,
+     ""},
     {"prompt",
      RUNLINE_EXE,
      {"pause", "dir *.dat", "ref data.dat apple"},
@@ -378,7 +389,28 @@ const Unwritable unwritable_rows[] = {
      Out::full_disk,
      0,
      "runline: " + full,
-     "ref" + ran},
+     "ref" + ran,
+     ""},
+    // Every write past the limit fails as a full disk's does, rather than
+    // SIGXFSZ ending the run; the tools inherit the signal ignored.
+    {"argrun_size_limit",
+     ARGRUN_EXE,
+     {"EZ", "data.dat", "apple"},
+     "",
+     Out::size_limit,
+     0,
+     nothing_left + "argrun: " + too_large,
+     "cleanup" + ran + "ref" + ran + "ez" + ran,
+     "Before files sweeped.\n" + pause_prompt + "Process Finished.\nPress an"},
+    {"sheetrun_size_limit",
+     SHEETRUN_EXE,
+     {},
+     tr_form,
+     Out::size_limit,
+     0,
+     "sheetrun: " + too_large + nothing_left,
+     "cleanup" + ran + "ref" + ran + "tr" + ran,
+     "Before files sweeped.\nref data.dat apple\n" + pause_prompt + "tr temp"},
     {"argrun_hung_up_terminal",
      ARGRUN_EXE,
      {"EZ", "data.dat", "apple"},
@@ -386,7 +418,8 @@ const Unwritable unwritable_rows[] = {
      Out::hung_up_terminal,
      0,
      "argrun: write error: Input/output error\n" + nothing_left,
-     "cleanup" + ran + "ref" + ran + "ez" + ran},
+     "cleanup" + ran + "ref" + ran + "ez" + ran,
+     ""},
     {"argrun_reader_gone",
      ARGRUN_EXE,
      {"EZ", "data.dat", "apple"},
@@ -394,7 +427,8 @@ const Unwritable unwritable_rows[] = {
      Out::reader_gone,
      SIGPIPE,
      "",
-     "cleanup" + ran},
+     "cleanup" + ran,
+     ""},
     {"sheetrun_reader_gone",
      SHEETRUN_EXE,
      {},
@@ -402,7 +436,8 @@ const Unwritable unwritable_rows[] = {
      Out::reader_gone,
      SIGPIPE,
      "",
-     "cleanup" + ran},
+     "cleanup" + ran,
+     ""},
 };
 
 class UnwritableStdout : public testing::TestWithParam<Unwritable> {};
@@ -426,6 +461,12 @@ TEST_P(UnwritableStdout, IsSaidOnceAndTheChainGoesOn) {
     int out[2];
     if (row.out == Out::full_disk) {
         out[1] = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_NE(out[1], -1);
+    } else if (row.out == Out::size_limit) {
+        command.args.insert(command.args.begin(),
+                            {"--fsize=" + std::to_string(size_limit), row.exe});
+        command.program = "/usr/bin/prlimit"; // util-linux
+        out[1] = open(io.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_NE(out[1], -1);
     } else if (row.out == Out::hung_up_terminal) {
         // A pseudo-terminal whose other end is closed: writes give EIO.
@@ -461,6 +502,9 @@ TEST_P(UnwritableStdout, IsSaidOnceAndTheChainGoesOn) {
     EXPECT_EQ(io.read("err"), row.err);
     EXPECT_EQ(fs::exists(logdir.file("log")) ? testsupport::read_file(logdir.file("log")) : "",
               row.tools);
+    if (row.out == Out::size_limit) {
+        EXPECT_EQ(io.read("out"), row.written);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(World, UnwritableStdout, testing::ValuesIn(unwritable_rows),

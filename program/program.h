@@ -1,0 +1,27 @@
+// What every program does first, and the one way it prints a line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace program {
+
+// What a program does before anything else, in this order: takes `name` for
+// its diagnostics; opens /dev/null on each standard descriptor that is
+// closed, as OpenBSD and gnulib do (otherwise the next file opened would take
+// that descriptor: a pause would read the form as its keys, a diagnostic
+// would land in the form, and the tools, which inherit the three, would get
+// the same); ignores SIGXFSZ where there is one, so that a file size limit is
+// a write that fails, said as any other, rather than the end of the program;
+// writes standard output through at once on a terminal, and otherwise
+// collects it in a 512-byte buffer; and has the stdout check (diag.h) made at
+// exit, for what is still buffered then. False, after saying why, when
+// /dev/null could not be opened: the program then ends with status 1.
+bool start(const char *name);
+
+// Writes `text` and a newline to `stream`, standard output or standard error:
+// the bytes as they are, except on a Windows console, which shows the UTF-8
+// text as the characters it stands for.
+void print_line(std::FILE *stream, const std::string &text);
+
+} // namespace program

@@ -1,0 +1,54 @@
+#include "system.h"
+#include "utf16.h"
+
+#include <cstdio>
+#include <io.h>
+#include <windows.h>
+
+namespace program {
+
+// The C runtime keeps descriptors 0 to 2 for the standard streams even when
+// the process was started without a handle for one, so no file can take
+// their place.
+int open_standard_descriptors() {
+    return 0;
+}
+
+// Windows has no such signal: a write past a quota fails by itself.
+void ignore_file_size_limit() {}
+
+bool is_terminal_stdout() {
+    return _isatty(_fileno(stdout)) != 0;
+}
+
+std::wstring utf16(const std::string &text) {
+    if (text.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(n > 0 ? n : 0, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                            static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+// What the runners print is UTF-8, as a file or pipe gets it. A console gets
+// the text as UTF-16, which it shows as written whatever its code page: the
+// console itself is left as the user set it, for the commands and after the
+// run. (The C runtime would hand it the bytes, which a console shows in its
+// own code page.)
+bool write_console_line(std::FILE *stream, const std::string &text) {
+    HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode, written;
+    std::wstring line = utf16(text + "\n");
+    if (GetConsoleMode(console, &mode) && !line.empty()) {
+        std::fflush(stream);
+        line.insert(line.size() - 1, 1, L'\r');
+        if (WriteConsoleW(console, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
+            return true;
+    }
+    return false;
+}
+
+} // namespace program
