@@ -1,4 +1,5 @@
 #include "keys.h"
+#include "utf8.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -51,7 +52,7 @@ std::string read_key(int fd) {
         // which the lines below take whole; a sequence ends in ASCII.
     }
 
-    int more = byte >= 0xf8 ? 0 : byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;
+    int more = text::announced(byte) - 1;
     while (more-- > 0 && next_byte(fd, byte))
         key += static_cast<char>(byte);
     return key;

@@ -1,4 +1,5 @@
 #include "listing.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,28 +65,6 @@ std::string with_commas(std::uintmax_t number) {
 
 namespace {
 
-// The length of the valid UTF-8 character at the start of `text`, with the
-// code point it stands for; 0 where the first byte begins none (a stray
-// continuation, an overlong form, a surrogate, past U+10FFFF, cut short).
-std::size_t utf8_at(std::string_view text, char32_t &point) {
-    unsigned lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (lead < 0xC2 || lead > 0xF4 || text.size() < length)
-        return 0;
-    // The second byte's range, narrower after a lead that would otherwise
-    // begin an overlong form, a surrogate or a point past U+10FFFF.
-    unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    point = lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        unsigned next = static_cast<unsigned char>(text[i]);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-            return 0;
-        point = (point << 6) | (next & 0x3F);
-    }
-    return length;
-}
-
 template <std::size_t n> bool in(char32_t point, const char32_t (&ranges)[n][2]) {
     for (const auto &range : ranges)
         if (point >= range[0] && point <= range[1])
@@ -130,8 +109,8 @@ bool plain(std::string_view name) {
 template <typename Each> void each_shown(std::string_view name, Each each) {
     std::size_t at = 0;
     while (at < name.size()) {
-        char32_t point = static_cast<unsigned char>(name[at]);
-        std::size_t length = point < 0x80 ? 1 : utf8_at(name.substr(at), point);
+        char32_t point = 0;
+        std::size_t length = text::decode(name.substr(at), point);
         if (length == 0 || is_control(point)) {
             each(std::string_view("?"), 1);
             at += length == 0 ? 1 : length;

@@ -1,4 +1,5 @@
 #include "orderform.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,36 +20,12 @@ const char *const template_lines[template_size] = {
     "******************************", //
 };
 
-// How many bytes a valid UTF-8 sequence that begins with `lead` has; 1 for a
-// byte that begins none.
-static int utf8_span(unsigned char lead) {
-    return lead >= 0xC2 && lead <= 0xDF   ? 2
-           : lead >= 0xE0 && lead <= 0xEF ? 3
-           : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                          : 1;
-}
-
-// The length of the valid UTF-8 sequence that the `n` bytes at `s` begin with,
-// 0 when they begin none: no stray continuation bytes, no overlong forms, no
-// surrogates, nothing above U+10FFFF.
+// The length of the valid UTF-8 character that the `n` bytes at `s` begin
+// with, 0 when they begin none.
 static int utf8_length(const unsigned char *s, int n) {
-    if (n == 0)
-        return 0;
-    if (s[0] < 0x80)
-        return 1;
-    static const unsigned lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-    int span = utf8_span(s[0]);
-    if (span == 1 || n < span)
-        return 0;
-    unsigned code = s[0] & (0x7F >> span);
-    for (int i = 1; i < span; ++i) {
-        if ((s[i] & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (s[i] & 0x3F);
-    }
-    if (code < lowest[span] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return span;
+    char32_t point;
+    return static_cast<int>(
+        text::decode({reinterpret_cast<const char *>(s), std::size_t(n)}, point));
 }
 
 // Valid UTF-8 up to the first Ctrl-Z or the end.
@@ -187,7 +164,7 @@ int Reader::text_byte() {
 
 int Reader::get(char (&out)[4]) {
     int c;
-    while ((ahead_end_ == 0 || ahead_end_ < utf8_span(ahead_[0])) && (c = text_byte()) != EOF)
+    while ((ahead_end_ == 0 || ahead_end_ < text::announced(ahead_[0])) && (c = text_byte()) != EOF)
         ahead_[ahead_end_++] = static_cast<unsigned char>(c);
     if (ahead_end_ == 0)
         return 0;
