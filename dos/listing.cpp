@@ -1,5 +1,6 @@
 #include "listing.h"
 #include "utf8.h"
+#include "width.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,35 +66,13 @@ std::string with_commas(std::uintmax_t number) {
 
 namespace {
 
-template <std::size_t n> bool in(char32_t point, const char32_t (&ranges)[n][2]) {
-    for (const auto &range : ranges)
-        if (point >= range[0] && point <= range[1])
-            return true;
-    return false;
-}
-
-// The letters that take two columns: the East Asian wide and full-width
-// blocks (Hangul, the CJK ideographs, kana, full-width forms) and the emoji.
-const char32_t wide[][2] = {
-    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
-    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
-    {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
-    {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD},
-    {0x30000, 0x3FFFD},
-};
-
-// Those that take none: the combining marks that follow a letter, the
-// Hangul vowels and finals that join a syllable, the zero-width spaces and
-// joiners, the variation selectors.
-const char32_t zero_width[][2] = {
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},   {0x064B, 0x065F},
-    {0x1160, 0x11FF}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},   {0x20D0, 0x20FF},
-    {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xE0100, 0xE01EF},
-};
-
-// The characters that do not print: the C0 controls, DEL and the C1 controls.
-bool is_control(char32_t point) {
-    return point < 0x20 || (point >= 0x7F && point <= 0x9F);
+// The characters a terminal is not shown: those that do not print (the C0
+// controls, DEL and the C1 controls) and those that would reorder the line or
+// break it (the bidi embeddings, overrides and isolates, the line and
+// paragraph separators).
+bool hidden(char32_t point) {
+    return point < 0x20 || (point >= 0x7F && point <= 0x9F) ||
+           (point >= 0x2028 && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
 }
 
 // Printable ASCII only: shown as it is, a column a byte.
@@ -111,12 +90,12 @@ template <typename Each> void each_shown(std::string_view name, Each each) {
     while (at < name.size()) {
         char32_t point = 0;
         std::size_t length = text::decode(name.substr(at), point);
-        if (length == 0 || is_control(point)) {
+        if (length == 0 || hidden(point)) {
             each(std::string_view("?"), 1);
             at += length == 0 ? 1 : length;
             continue;
         }
-        each(name.substr(at, length), in(point, wide) ? 2 : in(point, zero_width) ? 0 : 1);
+        each(name.substr(at, length), text::columns(point));
         at += length;
     }
 }

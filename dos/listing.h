@@ -59,10 +59,11 @@ class DirListing {
 
     // Hands the listing of `directory` to `out` in pieces, in order, for as
     // long as it returns true. On a terminal a name shows each character that
-    // does not print as `?`, as `ls -q` does: a control (C0, DEL, C1) and
-    // every byte that is not part of valid UTF-8; elsewhere the bytes go as
-    // they are. Returns what to say on standard error: "Bytes free unknown -
-    // <why>" without a figure, else "".
+    // does not print as `?`, as `ls -q` does: a control (C0, DEL, C1), a
+    // character that would reorder or break the line (the bidi controls,
+    // U+2028, U+2029) and every byte that is not part of valid UTF-8;
+    // elsewhere the bytes go as they are. Returns what to say on standard error: "Bytes free
+    // unknown - <why>" without a figure, else "".
     std::string write(const std::string &directory, const FreeSpace &free, bool terminal,
                       const std::function<bool(std::string_view)> &out) const;
 

@@ -225,6 +225,26 @@ TEST(DirListing, ControlsShowAsQuestionMarksOnATerminal) {
         {"last_of_four", "\xF4\x8F\xBF\xBF.t", "\xF4\x8F\xBF\xBF.t", 3},
         {"a_letter_last", "t.\xC3\xA9", "t.\xC3\xA9", 3},
         {"space_and_tilde_beside_a_letter", "a b~\xC3\xA9", "a b~\xC3\xA9", 5},
+        // What would reorder the line or break it: the line and paragraph
+        // separators, the bidi embeddings and overrides (U+202A-202E) and
+        // isolates (U+2066-2069); beside them, characters shown as they are.
+        {"before_the_separators", "\xE2\x80\xA7.t", "\xE2\x80\xA7.t", 3}, // U+2027
+        {"line_separator", "a\xE2\x80\xA8z.t", "a?z.t", 5},
+        {"paragraph_separator", "a\xE2\x80\xA9z.t", "a?z.t", 5},
+        {"first_embedding", "\xE2\x80\xAA.t", "?.t", 3},
+        {"right_to_left_override", "evil\xE2\x80\xAEtxt.exe.t", "evil?txt.exe.t", 14},
+        {"after_the_overrides", "\xE2\x80\xAF.t", "\xE2\x80\xAF.t", 3}, // U+202F
+        {"before_the_isolates", "\xE2\x81\xA5.t", "\xE2\x81\xA5.t", 3}, // U+2065
+        {"first_isolate", "\xE2\x81\xA6.t", "?.t", 3},
+        {"pop_directional_isolate", "\xE2\x81\xA9.t", "?.t", 3},
+        {"after_the_isolates", "\xE2\x81\xAA.t", "\xE2\x81\xAA.t", 2}, // U+206A: no column
+        // Widths from the Unicode data, beyond any block kept by hand.
+        {"rocket", "\xF0\x9F\x9A\x80.t", "\xF0\x9F\x9A\x80.t", 4},
+        {"ankle_sandal", "\xF0\x9F\xA9\xB0.t", "\xF0\x9F\xA9\xB0.t", 4},
+        {"watch", "\xE2\x8C\x9A.t", "\xE2\x8C\x9A.t", 4},
+        {"zero_width_space", "a\xE2\x80\x8Bz.t", "a\xE2\x80\x8Bz.t", 4},
+        {"byte_order_mark", "\xEF\xBB\xBF.t", "\xEF\xBB\xBF.t", 2},
+        {"language_tag", "\xF3\xA0\x80\x81.t", "\xF3\xA0\x80\x81.t", 2},
     };
     const std::string widest(20, 'w'); // sets the column's width
     const std::string tail = "              1  01-31-2024  09:05\n";

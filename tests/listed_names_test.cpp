@@ -1,6 +1,7 @@
 // Names the programs did not make, listed by `dir *.txt | more`: names that
 // hold terminal controls (a title, the clipboard, a cleared screen, a fake
-// line of the listing), a name in Japanese and bytes that are not UTF-8. On
+// line of the listing), characters that reorder or break a line, a name in
+// Japanese, an emoji, a character of no width and bytes that are not UTF-8. On
 // a terminal, paged through the system's `more` (util-linux's and BusyBox's)
 // or not, started directly or typed at an interactive bash, each control
 // and each stray byte shows as `?`; to a file or a pipe the listing holds the
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -31,7 +33,10 @@ const Name names[] = {
     {"clear_the_screen", "\x1B[2J.txt", "?[2J.txt", 8},
     {"set_the_title", "\x1B]0;owned\x07.txt", "?]0;owned?.txt", 14},
     {"set_the_clipboard", "\x1B]52;c;b3duZWQ=\x07.txt", "?]52;c;b3duZWQ=?.txt", 20},
+    {"line_separator", "a\xE2\x80\xA8z.txt", "a?z.txt", 7},
+    {"zero_width_no_break_space", "a\xEF\xBB\xBFz.txt", "a\xEF\xBB\xBFz.txt", 6},
     {"delete", "del\x7F.txt", "del?.txt", 8},
+    {"right_to_left_override", "evil\xE2\x80\xAEtxt.exe.txt", "evil?txt.exe.txt", 16},
     {"carriage_return", "over\rwrite.txt", "over?write.txt", 14},
     {"a_fake_line", "x\n              9  01-01-2024  00:00\nfake.txt",
      "x?              9  01-01-2024  00:00?fake.txt", 45},
@@ -39,6 +44,7 @@ const Name names[] = {
     {"c1_csi_in_utf8", "\xC2\x9B\x32J.txt", "?2J.txt", 7},
     {"japanese", "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.txt", // データ, two columns a letter
      "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.txt", 10},
+    {"rocket", "\xF0\x9F\x9A\x80.txt", "\xF0\x9F\x9A\x80.txt", 6}, // two columns
     {"not_utf8", "\xFF\xFE.txt", "??.txt", 6},
 };
 
@@ -68,7 +74,8 @@ class Names : public testing::Test {
         for (const Name &n : names)
             text += (terminal ? n.shown : n.name) + std::string(45 - n.columns, ' ') +
                     "              1  02-03-2001  04:05\n";
-        return text + std::string(35, ' ') + "10 file(s)             10 bytes\n";
+        const std::string files = std::to_string(std::size(names)); // two digits
+        return text + std::string(35, ' ') + files + " file(s)             " + files + " bytes\n";
     }
 
     testsupport::Command runline(const std::string &line, const std::string &path,
