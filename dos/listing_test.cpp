@@ -171,6 +171,25 @@ TEST(DirListing, TheNamesColumnIsAsWideAsTheLongestNameUpTo46) {
     EXPECT_EQ(listed({{"a.txt", 7}, {name47, 1234}}).text, wide(name47));
 }
 
+// The column is as wide as the names show, not as long as their bytes: the
+// widest name here takes 16 columns in 22 bytes, so the column keeps its 17
+// and every size stands in it, to a terminal and to a file alike.
+TEST(DirListing, TheNamesColumnCountsColumnsNotBytes) {
+    const std::string database = "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF\xE3\x83\x99\xE3\x83\xBC"
+                                 "\xE3\x82\xB9.txt"; // データベース.txt
+    for (bool terminal : {true, false})
+        EXPECT_EQ(listed({{database, 9}, {"a.txt", 7}}, {0, 0}, terminal).text,
+                  "\n"
+                  " Directory of /w\n"
+                  "\n"
+                  "a.txt                          7  01-31-2024  09:05\n" +
+                      database +
+                      "               9  01-31-2024  09:05\n"
+                      "        2 file(s)             16 bytes\n"
+                      "                               0 bytes free\n")
+            << (terminal ? "terminal" : "file");
+}
+
 // On a terminal a name shows each character that does not print as `?`, and
 // takes the columns it shows in; to a file or a pipe it goes as it is, in
 // the same columns.
