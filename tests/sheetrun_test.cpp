@@ -47,6 +47,20 @@ INSTANTIATE_TEST_SUITE_P(Forms, SheetrunTable, testing::ValuesIn(cases),
 INSTANTIATE_TEST_SUITE_P(Encodings, SheetrunTable, testing::ValuesIn(encoding_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Where forms are bytes an overlong form is no character, and each of its
+// bytes is one: 13 C0 80, 8 E0 80 80 and a z are 51 characters. The file
+// name's piece ends at 49, inside the last E0 80 80, and the rest of the line
+// is the keyword.
+const std::string overlong = times("\xC0\x80", 13) + times("\xE0\x80\x80", 8) + "z";
+const Case byte_cases[] = {
+    {"overlong_forms_are_a_character_a_byte", form("EZ", overlong + "\r\napple\r\n"),
+     opening + tool("ref " + overlong.substr(0, 49) + " " + overlong.substr(49)) +
+         tool("ez temp.txt " + overlong.substr(49)) + closing,
+     spill(5, 48, "keyword")},
+};
+INSTANTIATE_TEST_SUITE_P(Bytes, SheetrunTable, testing::ValuesIn(byte_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A form dated after 2038, which a 32-bit time_t cannot hold, is read as any other.
 TEST(Sheetrun, ReadsAFormDatedAfter2038) {
     Scratch dir;
