@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <paths.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,9 +79,20 @@ int start_program(const std::string &path, const std::vector<std::string> &args,
         err = posix_spawnattr_setsigmask(&attr, how.mask);
     if (err == 0 && how.mask != nullptr)
         err = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    char *const *env = how.env != nullptr ? how.env : environ;
     if (err == 0)
-        err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(),
-                          how.env != nullptr ? how.env : environ);
+        err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), env);
+    // A file the system cannot start itself, one with no "#!" line, is a
+    // script for /bin/sh, as execvp(3) takes it: the shell reads the file,
+    // and the arguments are still handed over as its words, never read by a
+    // shell. (Where a failed start shows only as status 127, so does this.)
+    if (err == ENOEXEC) {
+        // A path that began with '-' would be read as the shell's options.
+        std::string script = path[0] == '-' ? "./" + path : path;
+        argv[0] = const_cast<char *>(script.c_str());
+        argv.insert(argv.begin(), const_cast<char *>(_PATH_BSHELL));
+        err = posix_spawn(&pid, _PATH_BSHELL, &actions, &attr, argv.data(), env);
+    }
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return err;

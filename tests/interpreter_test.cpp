@@ -139,7 +139,8 @@ TEST(OutsideProgram, HostileValuesAreArgumentsAndNothingElse) {
 // Whether posix_spawn reports a failed exec here. One that forks (as under
 // qemu-user) cannot: the child just ends with 127. The interpreter checks what
 // it starts beforehand, which covers all but a file that has an execute bit
-// and is still no program.
+// and that the system cannot start itself: that one it hands to /bin/sh
+// when told why the start failed.
 bool spawn_reports_failed_exec(const std::string &not_a_program) {
     pid_t pid;
     char *argv[] = {const_cast<char *>(not_a_program.c_str()), nullptr};
@@ -153,8 +154,10 @@ bool spawn_reports_failed_exec(const std::string &not_a_program) {
 TEST(OutsideProgram, IsFoundThroughPathOnly) {
     Bench bench;
     fs::create_symlink(SHOWARGS_EXE, bench.dir.file("local"));
-    // A file that is not a program is never handed to a shell instead.
-    bench.bin.write("script", "touch made-by-a-shell\n");
+    // A program file with no "#!" line is a script for /bin/sh, as execvp
+    // takes it; its arguments are still its words, never read by the shell.
+    bench.bin.write("script",
+                    "printf 'script\\n'\nfor word; do printf '[%s]\\n' \"$word\"; done\n");
     fs::permissions(bench.bin.file("script"), fs::perms::owner_all);
     // A program may end with 127 itself; that is no failure to start.
     bench.bin.write("quits127", "#!/bin/sh\nexit 127\n");
@@ -167,10 +170,12 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
     decoys.write("ref", "not a program\n");
     const std::string decoyed = decoys.path() + ":" + bench.bin.path();
 
-    // A program that is there but cannot be started is a line not run.
-    const std::string script_err = spawn_reports_failed_exec(bench.bin.file("script"))
-                                       ? "runline: not run: Exec format error: script\n"
-                                       : "";
+    // Where a failed start shows only as status 127, nothing shows the script's turn.
+    const std::vector<std::string> words = {"a;b",     "$(touch", "made-by-a-shell)",
+                                            "c|d&e>f", "`touch",  "made-by-a-shell`",
+                                            "'g'",     "$HOME"};
+    const std::string script_out =
+        spawn_reports_failed_exec(bench.bin.file("script")) ? shown(words, "script") : "";
 
     struct Case {
         std::string line;
@@ -182,7 +187,10 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
         {"./local x", {}, shown({"x"}, "local"), ""},              // a slash: used as given
         {bench.dir.file("local") + " x", {}, shown({"x"}, "local"), ""},
         {"local x", {{"PATH", bench.bin.path() + ":"}}, shown({"x"}, "local"), ""},
-        {"script", {}, "", script_err},
+        {"script a;b $(touch made-by-a-shell) \"c|d&e>f\" `touch made-by-a-shell` 'g' $HOME",
+         {},
+         script_out,
+         ""},
         {"./data.txt", {}, "", "Bad command or file name - ./data.txt\n"}, // no execute bit
         {"quits127", {}, "", ""},
         {"showargs x", {{"PATH", decoyed}}, shown({"x"}), ""},
@@ -204,7 +212,8 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
         EXPECT_EQ(r.out, c.out) << "line: " << c.line;
         EXPECT_EQ(r.err, c.err) << "line: " << c.line;
     }
-    EXPECT_FALSE(bench.dir.exists("made-by-a-shell"));
+    EXPECT_EQ(bench.dir.list(), (std::vector<std::string>{"data.txt", "local"}))
+        << "a shell read a value";
 }
 
 TEST(Pause, PromptsAndTakesOneByteFromAFileOrPipe) {
