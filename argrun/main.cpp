@@ -55,9 +55,9 @@ int main(int argc, char **argv) {
     }
 
     // Sweep up after an earlier run, then give the user one pause.
-    run("cleanup 20");
+    run(chain::argrun_cleanup_line);
     to_stdout("Before files sweeped.");
-    run("pause");
+    run(chain::pause_line);
 
     // ref, then ez or tr for the operation.
     run(chain::ref_line(argv[2], argv[3]));
@@ -69,9 +69,9 @@ int main(int argc, char **argv) {
 
     // Clear away the intermediate file and show what is left.
     to_stdout("Process Finished.");
-    run("del temp.txt");
-    run("dir *.txt | more");
-    run("pause", chain::newline);
+    run(chain::del_line(chain::temp_file));
+    chain::run_listing();
+    run(chain::pause_line, chain::newline);
 
     // The exit status is 1 after every run: callers rely on it.
     return 1;

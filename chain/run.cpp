@@ -8,11 +8,13 @@
 
 namespace chain {
 
-void run(const std::string &line, Ending ending) {
+namespace {
+
+void run_line(const std::string &line, interpreter::LineOptions options) {
     // What the runner printed is out before the line runs, and what the
     // interpreter printed after it: a write that failed is said at once.
     diag::check_stdout();
-    interpreter::Outcome outcome = interpreter::run(line.c_str(), ending == newline);
+    interpreter::Outcome outcome = interpreter::run(line.c_str(), options);
     diag::check_stdout(outcome.stdout_error);
     if (outcome.started)
         return;
@@ -22,6 +24,20 @@ void run(const std::string &line, Ending ending) {
     // as written on a Windows console too.
     program::print_line(stderr, std::string(diag::getprogname()) + ": not run: " + outcome.why +
                                     ": " + shown);
+}
+
+} // namespace
+
+void run(const std::string &line, Ending ending) {
+    interpreter::LineOptions options;
+    options.closing_newline = ending == newline;
+    run_line(line, options);
+}
+
+void run_listing() {
+    interpreter::LineOptions options;
+    options.own_operators = true;
+    run_line("dir *.txt | more", options);
 }
 
 } // namespace chain

@@ -10,7 +10,10 @@
 
 namespace interpreter {
 
-Outcome run_line(const char *line) {
+// The built-in interpreter takes `| more` after dir alone, and a recording
+// interpreter only records: neither needs to be told which line is the
+// caller's own.
+Outcome run_line(const char *line, bool) {
     if (std::strlen(line) > static_cast<size_t>(max_line))
         return {false, too_long()};
     const char *comspec = std::getenv("COMSPEC");

@@ -17,10 +17,17 @@ struct Outcome {
                           // and could not: the error number, for the caller to say
 };
 
+// What the caller says of a line besides its text.
+struct LineOptions {
+    bool closing_newline = false; // it ends in a newline of the caller's own,
+                                  // which the interpreter is handed too
+    bool own_operators = false;   // the caller's own line, holding no value:
+                                  // an operator in it is meant
+};
+
 // Flushes standard output, runs `line` and waits for it. What the command
-// itself did is never reported. `closing_newline`: the caller's line ends in
-// a newline of its own, which the interpreter is handed too. A line that
-// holds a line break, or that is longer than max_line, is not run.
-Outcome run(const char *line, bool closing_newline);
+// itself did is never reported. A line that holds a line break, or that is
+// longer than max_line, is not run.
+Outcome run(const char *line, LineOptions options = {});
 
 } // namespace interpreter

@@ -11,7 +11,8 @@ namespace interpreter {
 
 // The interpreter call once the rules that hold everywhere are met (run.cpp):
 // the platform's own limits, and the interpreter that runs the line.
-Outcome run_line(const char *line);
+// `own_operators`: the caller's own line, whose operators are meant.
+Outcome run_line(const char *line, bool own_operators);
 
 // Why a line longer than max_line is not run, by the platform's count.
 inline std::string too_long() {

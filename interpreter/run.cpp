@@ -8,7 +8,7 @@
 
 namespace interpreter {
 
-Outcome run(const char *line, bool closing_newline) {
+Outcome run(const char *line, LineOptions options) {
     std::fflush(stdout);
     // A DOS command line could not hold a line break. The built-in
     // interpreter would end the line at the first one, dropping the rest of
@@ -17,9 +17,9 @@ Outcome run(const char *line, bool closing_newline) {
     // alone, so one that ends a value is the value's.
     if (std::strpbrk(line, "\r\n") != nullptr)
         return {false, "holds a line break"};
-    if (!closing_newline)
-        return run_line(line);
-    return run_line((std::string(line) + "\n").c_str());
+    if (!options.closing_newline)
+        return run_line(line, options.own_operators);
+    return run_line((std::string(line) + "\n").c_str(), options.own_operators);
 }
 
 } // namespace interpreter

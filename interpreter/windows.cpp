@@ -20,15 +20,11 @@ namespace interpreter {
 // expands %^PATH%, the usual guard against %), so such a line is refused.
 static const wchar_t cmd_specials[] = L"&|<>^()%!";
 
-// The runners' own command lines never hold a value, and only this one uses an
-// operator on purpose.
-static const wchar_t listing_line[] = L"dir *.txt | more";
-
 static Outcome not_run(std::string why) {
     return {false, std::move(why)};
 }
 
-Outcome run_line(const char *line) {
+Outcome run_line(const char *line, bool own_operators) {
     std::string text(line);
     // The line as cmd.exe gets it: UTF-16, with no best-fit conversion.
     std::wstring command = program::utf16(text);
@@ -44,7 +40,8 @@ Outcome run_line(const char *line) {
     if (!command.empty() && command.back() == L'\n')
         command.pop_back();
 
-    if (command != listing_line) {
+    // Only the runners' own lines, which hold no value, use an operator on purpose.
+    if (!own_operators) {
         size_t at = command.find_first_of(cmd_specials);
         if (at != std::wstring::npos)
             return not_run(std::string("holds '") + static_cast<char>(command[at]) +

@@ -21,7 +21,7 @@ void to_stdout(const std::string &text) {
 // The user sees each tool's command line and can look at it before it runs.
 void echo_pause_run(const std::string &line) {
     to_stdout(line);
-    run("pause");
+    run(chain::pause_line);
     run(line);
 }
 
@@ -45,7 +45,7 @@ int main() {
     orderform::Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
 
     // Sweep away what an earlier run left.
-    run("cleanup 30");
+    run(chain::sheetrun_cleanup_line);
     to_stdout("Before files sweeped.");
 
     // The form stays open until the program ends, while it is deleted too.
@@ -93,11 +93,11 @@ int main() {
     }
 
     // Clean up and show what is left.
-    run("del odrform.txt");
+    run(chain::del_line(orderform::form_name));
     to_stdout("Process Finished.");
-    run("del temp.txt");
-    run("dir *.txt | more");
-    run("pause", chain::newline);
+    run(chain::del_line(chain::temp_file));
+    chain::run_listing();
+    run(chain::pause_line, chain::newline);
 
     // The exit status is 1 after every run: callers rely on it.
     return 1;
