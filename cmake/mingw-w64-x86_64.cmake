@@ -35,14 +35,22 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # fresh login on a minimal system) no name outside ASCII can be made, and with
 # another language cmd.exe speaks it. The tests expect English and UTF-8, so
 # Wine gets exactly that, whatever the caller's locale.
+#
+# The tests share one Wine server, started in the same settings
+# (FORMCHAIN_WINESERVER_COMMAND, see tests/windows.cmake).
 find_program(FORMCHAIN_WINE NAMES wine wine64)
+find_program(FORMCHAIN_WINESERVER wineserver)
 find_program(FORMCHAIN_SETARCH setarch)
 if(FORMCHAIN_WINE AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     set(fixed_layout)
     if(FORMCHAIN_SETARCH)
         set(fixed_layout ${FORMCHAIN_SETARCH} -R)
     endif()
-    set(CMAKE_CROSSCOMPILING_EMULATOR
+    set(wine_settings
         ${fixed_layout} env -u LANGUAGE LC_ALL=C.UTF-8 WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win64
-        WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" ${FORMCHAIN_WINE})
+        WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_settings} ${FORMCHAIN_WINE})
+    if(FORMCHAIN_WINESERVER)
+        set(FORMCHAIN_WINESERVER_COMMAND ${wine_settings} ${FORMCHAIN_WINESERVER})
+    endif()
 endif()

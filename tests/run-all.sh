@@ -78,11 +78,8 @@ stage_windows() {
         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
     # The build sets up the tree's own Wine prefix once, before any test starts Wine.
     without_locale cmake --build build-windows -j "$jobs"
-    # A test that fails is run once more, and only here: now and then, on a
-    # busy machine, Wine's server drops a client as it starts ("wine client
-    # error: recvmsg: Connection reset by peer") before the program has run.
-    without_locale ctest --test-dir build-windows --output-on-failure -j "$jobs" \
-        --repeat until-pass:2
+    # The tests share one Wine server, which ctest starts and the last test ends.
+    without_locale ctest --test-dir build-windows --output-on-failure -j "$jobs"
 }
 
 stage_cpus() {

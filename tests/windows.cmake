@@ -1,14 +1,48 @@
 # The tests of the Windows build, run under Wine by the toolchain file's
 # emulator. The POSIX tests need fork, FIFOs and terminals and stay out.
 
-formchain_test(windows_recorded_test windows_recorded_test.cpp)
-formchain_test(windows_cmd_test windows_cmd_test.cpp)
+# One Wine server serves the whole test run. Debian's wineserver ends the
+# moment the last Wine program does, as between two tests, and a Wine that
+# connected just then is dropped before it runs; the services that Wine's
+# first program starts keep its standard streams, so ctest would wait for
+# them and the server to end before it saw a test or a listing done. So ctest
+# starts the server, and a first program, with their streams on /dev/null as
+# it reads the tests, before it lists the cases, and the run's last test ends
+# it. Should nothing end it (ctest -N, a run cut short), it ends by itself a
+# minute after its last program; a server still there from before, or from
+# the build, is ended first, so that the run has one of these settings. Every
+# test under Wine takes the fixture (under_wine, set beside the discovery
+# mode), whose clean-up ends the server.
+if(under_wine)
+    set(start_wine ${CMAKE_CURRENT_BINARY_DIR}/start_wine.cmake)
+    file(CONFIGURE OUTPUT ${start_wine} @ONLY CONTENT [[
+set(server [==[@FORMCHAIN_WINESERVER_COMMAND@]==])
+set(wine [==[@CMAKE_CROSSCOMPILING_EMULATOR@]==])
+set(quiet INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+execute_process(COMMAND ${server} -k ${quiet})
+execute_process(COMMAND ${server} -p60 ${quiet})
+execute_process(COMMAND ${wine} cmd /c exit ${quiet})
+]])
+    # The top folder's tests are read first, before any folder's listing.
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${start_wine})
+    add_test(NAME wine_server_end COMMAND ${FORMCHAIN_WINESERVER_COMMAND} -k)
+    # A discovered test takes one fixture: the zip's tests take the server by theirs.
+    set_tests_properties(wine_server_end PROPERTIES FIXTURES_CLEANUP "wine;unpacked_zip")
+endif()
+
+formchain_test(windows_recorded_test windows_recorded_test.cpp ${under_wine})
+formchain_test(windows_cmd_test windows_cmd_test.cpp ${under_wine})
 
 # Wine's first start in the build tree's fresh prefix takes a while; the build
 # does it once, rather than the first tests side by side.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
     set(prefix_made ${CMAKE_BINARY_DIR}/wineprefix/system.reg)
-    add_custom_command(OUTPUT ${prefix_made} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i
+    # What Wine says as it does (a 32-bit part it has not, a configuration
+    # updated) is shown only when it fails.
+    add_custom_command(OUTPUT ${prefix_made}
+        COMMAND sh -c "\"$@\" >wineboot.log 2>&1 || { cat wineboot.log >&2; exit 1; }" sh
+                ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         COMMENT "Setting up the Wine prefix" VERBATIM)
     add_custom_target(wineprefix ALL DEPENDS ${prefix_made})
 endif()
@@ -42,4 +76,16 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME windows_sheetnew
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-sheetnew-check.sh
                      $<TARGET_FILE:sheetnew> ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+
+# The server of the run, there before each test's first program.
+if(under_wine)
+    add_test(NAME windows_wine_streams
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-wine-streams-check.sh
+                     ${CMAKE_CROSSCOMPILING_EMULATOR})
+    foreach(test windows_console windows_pager windows_sheetnew windows_wine_streams)
+        if(TEST ${test})
+            set_tests_properties(${test} ${under_wine})
+        endif()
+    endforeach()
 endif()
