@@ -101,4 +101,28 @@ elseif(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME formchain-${PROJECT_VERSION}-win64)
 endif()
+
+# Two builds of one commit make the same package, bit for bit: every time in
+# it is one date, SOURCE_DATE_EPOCH as Debian's reproducible builds define it,
+# the caller's or else the commit's. cpack takes it for the .deb; the zip that
+# cpack's own writer makes holds each file's owner and every time it has, so
+# it is made again with Info-ZIP's zip where that is at hand.
+set(FORMCHAIN_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(FORMCHAIN_SOURCE_DATE_EPOCH STREQUAL "")
+    find_program(FORMCHAIN_GIT git)
+    if(FORMCHAIN_GIT)
+        execute_process(COMMAND ${FORMCHAIN_GIT} -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+                        OUTPUT_VARIABLE FORMCHAIN_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                        ERROR_QUIET)
+    endif()
+endif()
+if(FORMCHAIN_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    find_program(FORMCHAIN_ZIP zip)
+    set(CPACK_FORMCHAIN_SOURCE_DATE_EPOCH ${FORMCHAIN_SOURCE_DATE_EPOCH})
+    set(CPACK_FORMCHAIN_ZIP ${FORMCHAIN_ZIP})
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-options.cmake)
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/reproducible-zip.cmake)
+else()
+    message(STATUS "No SOURCE_DATE_EPOCH and no git log: packages carry the time they are made")
+endif()
 include(CPack)

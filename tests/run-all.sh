@@ -42,6 +42,9 @@ stage_install() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
     cmake --build build -j "$jobs"
     tests/scripts/install-check.sh build
+    # Two more clean builds, of the commit and any change to its files: the
+    # same .deb and Windows zip from both.
+    tests/scripts/reproducible-check.sh .
 }
 
 stage_sanitizers() {
