@@ -14,6 +14,7 @@ void run_line(const std::string &line, interpreter::LineOptions options) {
     // What the runner printed is out before the line runs, and what the
     // interpreter printed after it: a write that failed is said at once.
     diag::check_stdout();
+    interpreter::on_stdout_failure(diag::check_stdout);
     interpreter::Outcome outcome = interpreter::run(line.c_str(), options);
     diag::check_stdout(outcome.stdout_error);
     if (outcome.started)

@@ -203,7 +203,7 @@ Result outside(const std::string &name, const std::string &tail) {
 
 } // namespace
 
-Result run(const std::string &line) {
+Result run(const std::string &line, void (*tell)(int why)) {
     // The interpreter itself is always there: whatever a command does, the
     // call counts as started, unless the program it names could not be.
     Command command = parse_line(line);
@@ -212,7 +212,11 @@ Result run(const std::string &line) {
     Result outcome;
     stdout_failure = 0;
     if (same_word(command.name, "pause"))
-        pause();
+        pause([tell](int why) {
+            note_stdout_failure(why);
+            if (tell != nullptr)
+                tell(why);
+        });
     else if (same_word(command.name, "del"))
         del(split_tail(command.tail));
     else if (same_word(command.name, "dir"))

@@ -16,6 +16,9 @@ struct Result {
 };
 
 // Runs `line` up to its first line break and waits for what it started.
-Result run(const std::string &line);
+// `tell`, unless null, is told at once, with the error number, of standard
+// output that cannot be written while the user is waited for (a pause's
+// prompt): said after the key, it would come too late.
+Result run(const std::string &line, void (*tell)(int why));
 
 } // namespace dos

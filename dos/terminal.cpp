@@ -138,6 +138,14 @@ extern "C" void on_child(int) {
     errno = saved_errno;
 }
 
+// The prompt is out before the wait, or the failure is told: said after the
+// key, it would come too late for a user who sees no prompt.
+void show(const char *prompt, const std::function<void(int why)> &failed) {
+    errno = 0;
+    if (std::fputs(prompt, stdout) == EOF || std::fflush(stdout) != 0)
+        failed(errno != 0 ? errno : EIO);
+}
+
 } // namespace
 
 sigset_t guarded_signals() {
@@ -181,7 +189,7 @@ void release_terminal() {
     sigprocmask(SIG_SETMASK, &was, nullptr);
 }
 
-void pause() {
+void pause(const std::function<void(int why)> &failed) {
     const char *prompt = "Press any key to continue . . .";
     // A prompt shown again after `fg` is for the user at the terminal, not a log.
     if (isatty(STDIN_FILENO) == 1 &&
@@ -192,14 +200,12 @@ void pause() {
         key_mode.c_cc[VMIN] = 1;
         key_mode.c_cc[VTIME] = 0;
         set_mode(key_mode);
-        std::fputs(prompt, stdout);
-        std::fflush(stdout);
+        show(prompt, failed);
         read_key(STDIN_FILENO);
         release_terminal();
     } else {
         // A file or pipe gives one byte; at its end there is nothing to wait for.
-        std::fputs(prompt, stdout);
-        std::fflush(stdout);
+        show(prompt, failed);
         unsigned char byte;
         while (read(STDIN_FILENO, &byte, 1) == -1 && errno == EINTR) {
         }

@@ -4,13 +4,15 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 
 namespace dos {
 
 // `pause`: shows its prompt and waits for one key, unechoed and without
-// Enter on a terminal; reads one byte of anything else.
-void pause();
+// Enter on a terminal; reads one byte of anything else. A prompt that cannot
+// be written is told to `failed`, with the error number, before the wait.
+void pause(const std::function<void(int why)> &failed);
 
 // Holds the terminal on `fd` until release_terminal(). The mode it has now is
 // the mode it gets back, and while it is held:

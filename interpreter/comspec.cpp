@@ -10,6 +10,14 @@
 
 namespace interpreter {
 
+namespace {
+void (*told_of_stdout_failure)(int why) = nullptr;
+} // namespace
+
+void on_stdout_failure(void (*tell)(int why)) {
+    told_of_stdout_failure = tell;
+}
+
 // The built-in interpreter takes `| more` after dir alone, and a recording
 // interpreter only records: neither needs to be told which line is the
 // caller's own.
@@ -18,7 +26,7 @@ Outcome run_line(const char *line, bool) {
         return {false, too_long()};
     const char *comspec = std::getenv("COMSPEC");
     if (comspec == nullptr || comspec[0] == '\0') {
-        dos::Result ran = dos::run(line);
+        dos::Result ran = dos::run(line, told_of_stdout_failure);
         return {ran.started, ran.why, ran.stdout_error};
     }
     // Started by the name COMSPEC gives, with no search of PATH.

@@ -30,4 +30,10 @@ struct LineOptions {
 // longer than max_line, is not run.
 Outcome run(const char *line, LineOptions options = {});
 
+// Who is told at once, with its error number, that standard output could
+// not be written while the interpreter waits for the user (a pause whose
+// prompt cannot be shown): the runner, to say it before the user is left at
+// a prompt never shown. The Outcome carries it as well.
+void on_stdout_failure(void (*tell)(int why));
+
 } // namespace interpreter

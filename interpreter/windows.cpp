@@ -24,6 +24,9 @@ static Outcome not_run(std::string why) {
     return {false, std::move(why)};
 }
 
+// cmd.exe shows its prompts itself, and tells nobody when it cannot.
+void on_stdout_failure(void (*)(int)) {}
+
 Outcome run_line(const char *line, bool own_operators) {
     std::string text(line);
     // The line as cmd.exe gets it: UTF-16, with no best-fit conversion.

@@ -259,6 +259,62 @@ TEST_F(TerminalTest, AnIgnoredCtrlCStaysIgnoredAtAPause) {
     EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
 }
 
+// A pause whose prompt cannot be written says so while it waits, before the
+// key, for the user who would wait at a prompt never shown: standard output
+// on a full disk, or a full pipe that will not wait for room (the reader
+// drains it before the key: the flushes after it fail no more).
+TEST_F(TerminalTest, APromptThatCannotBeWrittenIsSaidWhileThePauseWaits) {
+    struct Case {
+        const char *name;
+        bool pipe; // else /dev/full
+        std::string said;
+    } cases[] = {
+        {"full_disk", false, "runline: write error: No space left on device\r\n"},
+        {"full_pipe", true, "runline: write error: Resource temporarily unavailable\r\n"},
+    };
+    for (const Case &c : cases) {
+        int out[2] = {-1, open("/dev/full", O_WRONLY | O_CLOEXEC)};
+        std::string held; // what fills the pipe
+        if (c.pipe) {
+            ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+            ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+            ASSERT_EQ(fcntl(out[0], F_SETFL, O_NONBLOCK), 0);
+            while (write(out[1], "z", 1) == 1)
+                held += 'z';
+            ASSERT_EQ(errno, EAGAIN);
+        }
+        testsupport::Terminal term({RUNLINE_EXE,
+                                    {"pause"},
+                                    dir.path(),
+                                    "",
+                                    {{"PATH", bin.path()}, {"COMSPEC", std::nullopt}},
+                                    30},
+                                   out[1]);
+        close(out[1]);
+        EXPECT_TRUE(term.wait_for(c.said)) << c.name << ":\n" << term.shown();
+        EXPECT_TRUE(term.wait_until([&] { return testsupport::reads_a_terminal(term.pid()); }))
+            << c.name << ": the pause does not wait";
+        std::string drained;
+        char bytes[4096];
+        ssize_t n;
+        while (c.pipe && (n = read(out[0], bytes, sizeof bytes)) > 0)
+            drained.append(bytes, static_cast<size_t>(n));
+        term.type("x");
+        testsupport::Result r = term.finish();
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, c.said) << c.name << ": said once";
+        if (c.pipe) {
+            EXPECT_EQ(drained, held) << "the pipe held more than it was filled with";
+            ASSERT_EQ(fcntl(out[0], F_SETFL, 0), 0);
+            std::string rest;
+            while ((n = read(out[0], bytes, sizeof bytes)) > 0)
+                rest.append(bytes, static_cast<size_t>(n));
+            EXPECT_EQ(rest, "\n") << "the prompt, lost, comes late";
+            close(out[0]);
+        }
+    }
+}
+
 // Ctrl-Z at a pause, under an interactive bash: the run stops, and `fg`
 // shows the prompt again in key mode, so that one key, unechoed, still ends
 // the pause (the shell gives a job back its own mode, not the one it stopped

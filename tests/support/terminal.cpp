@@ -19,7 +19,7 @@
 
 namespace testsupport {
 
-Terminal::Terminal(const Command &command) {
+Terminal::Terminal(const Command &command, int output) {
     winsize size = {24, 80, 0, 0}; // the usual screen, for a pager to fill
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) == -1)
         throw std::runtime_error("openpty failed");
@@ -29,7 +29,7 @@ Terminal::Terminal(const Command &command) {
         throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         close(master_);
-        if (login_tty(slave_) == -1)
+        if (login_tty(slave_) == -1 || (output != -1 && dup2(output, STDOUT_FILENO) == -1))
             _exit(125);
         exec_command(command);
     }

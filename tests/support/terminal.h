@@ -16,8 +16,9 @@ namespace testsupport {
 class Terminal {
   public:
     // Starts the program with the terminal as its standard streams and its
-    // controlling terminal; `command.input` is not used.
-    explicit Terminal(const Command &command);
+    // controlling terminal; `command.input` is not used. `output`, unless -1,
+    // is its standard output instead.
+    explicit Terminal(const Command &command, int output = -1);
     ~Terminal();
     Terminal(const Terminal &) = delete;
     Terminal &operator=(const Terminal &) = delete;
