@@ -12,11 +12,11 @@ namespace orderform {
 
 // O_NONBLOCK lets the open of a FIFO return at once instead of waiting for
 // the other end; the stream itself is then put back to blocking.
-static std::FILE *stream_on(int fd, const char *mode, std::string &why) {
+static std::FILE *stream_on(int fd, std::string &why) {
     int flags = fcntl(fd, F_GETFL);
     std::FILE *fp = nullptr;
     if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
-        fp = fdopen(fd, mode);
+        fp = fdopen(fd, "rb");
     if (fp == nullptr) {
         why = std::strerror(errno);
         close(fd);
@@ -38,7 +38,7 @@ std::FILE *open_for_reading(std::string &why) {
     else if (!S_ISREG(st.st_mode))
         why = "not a regular file";
     else
-        return stream_on(fd, "rb", why);
+        return stream_on(fd, why);
     close(fd);
     return nullptr;
 }

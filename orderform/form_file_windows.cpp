@@ -1,6 +1,6 @@
-// Opening the form on Windows. Both streams are binary: the reader applies the
-// DOS-text rules itself and the maker writes its CR LF explicitly, so the
-// bytes are the same as on every other system.
+// Opening the form on Windows. The runner reads it through a binary stream, as
+// the reader applies the DOS-text rules itself, so that the bytes are the same
+// as on every other system; sheetnew writes it through a descriptor.
 #include "form_io.h"
 #include "orderform.h"
 
@@ -14,19 +14,15 @@
 
 namespace orderform {
 
-static std::string reason(int err) {
-    return std::strerror(err);
-}
-
 // The C runtime reports a directory as access denied; say what it is.
 static bool is_directory(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-static std::FILE *stream_on(int fd, const char *mode, std::string &why) {
-    std::FILE *fp = _fdopen(fd, mode);
+static std::FILE *stream_on(int fd, std::string &why) {
+    std::FILE *fp = _fdopen(fd, "rb");
     if (fp == nullptr) {
-        why = reason(errno);
+        why = std::strerror(errno);
         _close(fd);
     }
     return fp;
@@ -68,7 +64,7 @@ static HANDLE private_copy(HANDLE form) {
 std::FILE *open_for_reading(std::string &why) {
     DWORD attributes = GetFileAttributesA(form_name);
     if (is_directory(attributes)) {
-        why = reason(EISDIR);
+        why = std::strerror(EISDIR);
         return nullptr;
     }
     // FILE_SHARE_DELETE for when no copy can be made: cmd.exe's del would
@@ -78,7 +74,8 @@ std::FILE *open_for_reading(std::string &why) {
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD err = GetLastError();
-        why = reason(err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES);
+        why = std::strerror(err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                                       : EACCES);
         return nullptr;
     }
     if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -94,11 +91,11 @@ std::FILE *open_for_reading(std::string &why) {
     }
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd == -1) {
-        why = reason(errno);
+        why = std::strerror(errno);
         CloseHandle(handle);
         return nullptr;
     }
-    return stream_on(fd, "rb", why);
+    return stream_on(fd, why);
 }
 
 // Wine shows a symbolic link of the Unix side to programs as the file it
@@ -121,7 +118,7 @@ static bool lies_in_this_folder(HANDLE form) {
     folder.resize(n);
     if (folder.back() != L'\\') // a drive's root ends in one already
         folder += L'\\';
-    folder += L"odrform.txt";
+    folder.append(form_name, form_name + std::strlen(form_name)); // ASCII
     return CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), file.c_str(),
                                 static_cast<int>(m), TRUE) == CSTR_EQUAL;
 }
@@ -129,7 +126,7 @@ static bool lies_in_this_folder(HANDLE form) {
 bool Rewrite::open(std::string &why) {
     DWORD attributes = GetFileAttributesA(form_name);
     if (is_directory(attributes)) {
-        why = reason(EISDIR);
+        why = std::strerror(EISDIR);
         return false;
     }
     // A symbolic link or a junction leads elsewhere, and is never followed.
@@ -146,7 +143,7 @@ bool Rewrite::open(std::string &why) {
     if (fd_ == -1 && errno == EEXIST)
         fd_ = _open(form_name, _O_RDWR | _O_BINARY);
     if (fd_ == -1) {
-        why = reason(errno);
+        why = std::strerror(errno);
         return false;
     }
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
@@ -163,7 +160,7 @@ bool Rewrite::open(std::string &why) {
     else if (info.nNumberOfLinks > 1)
         why = "has other links";
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        why = reason(EACCES);
+        why = std::strerror(EACCES);
     else
         return true;
     if (created_)

@@ -9,10 +9,6 @@
 
 namespace orderform {
 
-static std::string reason(int err) {
-    return std::strerror(err);
-}
-
 // Reads or writes all `n` bytes from the start of the file with `step`.
 // `done` counts those that went through, also when a step fails part way (a
 // disk that fills, a file size limit). A step that moves nothing (a form
@@ -54,7 +50,7 @@ bool Rewrite::replace(const std::string &text, std::string &why) {
         if (closed)
             return true;
     }
-    why = reason(errno);
+    why = std::strerror(errno);
     if (created_)
         remove_created(why);
     else if (kept_aside && fd_ != -1)
@@ -71,7 +67,7 @@ void Rewrite::put_back(const std::string &kept, long long size, long long writte
     // file already has when the disk is full.
     if (!all(io::write_some, fd_, kept.data(), overwritten, done) ||
         (written > size && !io::cut(fd_, size)))
-        why += "; the form could not be put back: " + reason(errno);
+        why += std::string("; the form could not be put back: ") + std::strerror(errno);
 }
 
 void Rewrite::remove_created(std::string &why) {
@@ -79,7 +75,7 @@ void Rewrite::remove_created(std::string &why) {
         io::close(fd_); // Windows removes no file that is still open
     fd_ = -1;
     if (std::remove(form_name) != 0)
-        why += "; the new form could not be removed: " + reason(errno);
+        why += std::string("; the new form could not be removed: ") + std::strerror(errno);
 }
 
 } // namespace orderform
