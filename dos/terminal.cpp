@@ -5,6 +5,7 @@
 
 #include "keys.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,9 @@ struct sigaction before[guarded_count];
 int held_fd = -1;
 termios held_mode;
 const char *held_again = nullptr;
-volatile pid_t held_child = -1;
+// Read in the handlers: an atomic that needs no lock is safe there.
+std::atomic<pid_t> held_child{-1};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 bool run_stops = false; // SIGTSTP was not ignored
 
 extern "C" void on_stop(int);
