@@ -71,7 +71,6 @@ else()
 endif()
 install(TARGETS sheetnew sheetrun argrun RUNTIME DESTINATION ${FORMCHAIN_BINDIR}
         COMPONENT formchain)
-add_subdirectory(${PROJECT_SOURCE_DIR}/man ${PROJECT_BINARY_DIR}/man)
 
 set(FORMCHAIN_PACKAGE_MAINTAINER "formchain maintainers <maintainers@formchain.invalid>"
     CACHE STRING "Maintainer field of the Debian package: Name <address>")
