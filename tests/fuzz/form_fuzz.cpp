@@ -2,9 +2,10 @@
 // the order sheetrun reads a form. Beyond "no crash", each run checks what a
 // form may never do: a value longer than 49 characters, or a tool line that is
 // longer than 111 characters, holds a newline or carriage return, was cut
-// short, or starts with anything but its command word. The values, and where
-// each piece began (which sheetrun tells of a line that went on), are also
-// compared with the plain model of the reading rules that the tests share.
+// short, or starts with anything but its command word. The values, the
+// operation, and where each piece began (which sheetrun tells of a line that
+// went on), are also compared with the plain model of the reading rules that
+// the tests share.
 #include "chain.h"
 #include "form_model.h"
 #include "orderform.h"
@@ -55,7 +56,9 @@ void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
     std::FILE *fp = fmemopen(bytes.data(), bytes.size(), "rb");
     require(fp != nullptr, "fmemopen");
     orderform::Reader form(fp);
-    formmodel::Pieces model(std::string_view(reinterpret_cast<const char *>(data), size));
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    formmodel::Pieces model(text);
+    const formmodel::Order order = formmodel::read_order(text);
     Buffer buf, cmd, filename, keyword, keyword2;
     for (Buffer *b : {&buf, &cmd, &filename, &keyword, &keyword2})
         std::memset(*b, stale, sizeof *b);
@@ -83,10 +86,8 @@ void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
                    std::strlen(filename) + 1 + std::strlen(keyword));
 
         Operation op = orderform::operation(cmd);
-        Operation expected = std::strncmp(cmd, "EZ", 2) == 0   ? Operation::ez
-                             : std::strncmp(cmd, "TR", 2) == 0 ? Operation::tr
-                                                               : Operation::none;
-        require(op == expected, "operation from other than the first two characters");
+        Operation expected = order.ez ? Operation::ez : order.tr ? Operation::tr : Operation::none;
+        require(op == expected, "an operation that differs from the model's");
         if (op == Operation::ez) {
             check_line(chain::ez_line(keyword), "ez temp.txt ", std::strlen(keyword));
         }
