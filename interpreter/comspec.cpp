@@ -22,8 +22,6 @@ void on_stdout_failure(void (*tell)(int why)) {
 // interpreter only records: neither needs to be told which line is the
 // caller's own.
 Outcome run_line(const char *line, bool) {
-    if (std::strlen(line) > static_cast<size_t>(max_line))
-        return {false, too_long()};
     const char *comspec = std::getenv("COMSPEC");
     if (comspec == nullptr || comspec[0] == '\0') {
         dos::Result ran = dos::run(line, told_of_stdout_failure);

@@ -7,7 +7,9 @@
 
 namespace interpreter {
 
-// The longest command line the interpreter accepts, a closing newline counted.
+// The longest command line the interpreter accepts, in characters as the
+// form's pieces count them (one valid UTF-8 character, or else one byte), a
+// closing newline counted.
 constexpr int max_line = 123;
 
 struct Outcome {

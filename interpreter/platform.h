@@ -14,9 +14,4 @@ namespace interpreter {
 // `own_operators`: the caller's own line, whose operators are meant.
 Outcome run_line(const char *line, bool own_operators);
 
-// Why a line longer than max_line is not run, by the platform's count.
-inline std::string too_long() {
-    return "longer than " + std::to_string(max_line) + " characters";
-}
-
 } // namespace interpreter

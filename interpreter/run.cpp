@@ -1,6 +1,7 @@
 // The rules of the interpreter call that hold on every platform.
 #include "interpreter.h"
 #include "platform.h"
+#include "utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,9 +18,14 @@ Outcome run(const char *line, LineOptions options) {
     // alone, so one that ends a value is the value's.
     if (std::strpbrk(line, "\r\n") != nullptr)
         return {false, "holds a line break"};
-    if (!options.closing_newline)
-        return run_line(line, options.own_operators);
-    return run_line((std::string(line) + "\n").c_str(), options.own_operators);
+    std::string whole = options.closing_newline ? std::string(line) + "\n" : std::string(line);
+    // The characters are counted as the form's pieces count them, a valid
+    // UTF-8 character one and each byte that is part of none one (Windows
+    // refuses such a line anyway, and the count is of code points), so that
+    // one order runs alike everywhere, whatever its script.
+    if (text::characters(whole) > static_cast<std::size_t>(max_line))
+        return {false, "longer than " + std::to_string(max_line) + " characters"};
+    return run_line(whole.c_str(), options.own_operators);
 }
 
 } // namespace interpreter

@@ -33,10 +33,6 @@ Outcome run_line(const char *line, bool own_operators) {
     std::wstring command = program::utf16(text);
     if (command.empty() && !text.empty())
         return not_run("not valid UTF-8");
-    // What Windows counts: UTF-16 code units, one for each character of the
-    // common scripts, two for an emoji and the like.
-    if (command.size() > static_cast<size_t>(max_line))
-        return not_run(too_long());
 
     // The closing newline ends the line; cmd.exe would hand it on to the tool
     // as the end of its last argument.

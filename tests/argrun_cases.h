@@ -33,15 +33,31 @@ inline Case banner_only(const char *name, Lines args) {
     return {name, std::move(args), {}, ""};
 }
 
+// The characters of a line of UTF-8: the bytes that begin one. A row whose
+// values hold bytes of no character passes `bytes`, each of them one.
+inline size_t characters(const std::string &line) {
+    size_t count = 0;
+    for (char c : line)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
 inline size_t bytes(const std::string &line) {
     return line.size();
 }
 
+inline std::string times(const std::string &piece, int n) {
+    std::string out;
+    while (n-- > 0)
+        out += piece;
+    return out;
+}
+
 // A whole run with `tools` (ref, ez, tr) between the fixed opening and closing
-// lines; a tool line too long to hand on, by the platform's `length`, is
-// refused on standard error instead, and the rest of the run does not notice.
+// lines; a tool line longer than 123 by `length` is refused on standard error
+// instead, and the rest of the run does not notice.
 inline Case ran(const char *name, Lines args, const Lines &tools,
-                size_t (*length)(const std::string &) = bytes) {
+                size_t (*length)(const std::string &) = characters) {
     Case c{name, std::move(args), {command("cleanup 20"), say("Before files sweeped.\n")}, ""};
     c.steps.push_back(command("pause"));
     for (const std::string &line : tools) {
@@ -104,6 +120,17 @@ const Case cases[] = {
         {"ref d.txt old", "tr temp.txt old " + n106 + "\n"}),
     ran("tr_line_of_124_with_newline", {"TR", "d.txt", "old", n107},
         {"ref d.txt old", "tr temp.txt old " + n107 + "\n"}),
+    // The limit counts characters, whatever their bytes or UTF-16 units: 110
+    // CJK letters (330 bytes) make a ref line of 123, 106 emoji (424 bytes, 212
+    // units) a tr line of 123 with its newline.
+    ran("ref_line_of_123_in_cjk", {"EZ", "data.txt", times("日", 110)},
+        {"ref data.txt " + times("日", 110), "ez temp.txt " + times("日", 110)}),
+    ran("ref_line_of_124_in_cjk", {"EZ", "data.txt", times("日", 111)},
+        {"ref data.txt " + times("日", 111), "ez temp.txt " + times("日", 111)}),
+    ran("tr_line_of_123_in_emoji", {"TR", "d.txt", "old", times("😀", 106)},
+        {"ref d.txt old", "tr temp.txt old " + times("😀", 106) + "\n"}),
+    ran("tr_line_of_124_in_emoji", {"TR", "d.txt", "old", times("😀", 107)},
+        {"ref d.txt old", "tr temp.txt old " + times("😀", 107) + "\n"}),
     // checkcmd keeps 256 characters at most; the first one still counts.
     ran("operation_of_300", {e300, "data.txt", "apple"},
         {"ref data.txt apple", "ez temp.txt apple"}),
@@ -147,14 +174,5 @@ const Case cases[] = {
                  {"TR", "data.txt", "apple", "pear\r"}, {"ref data.txt apple"}),
              "argrun: not run: holds a line break: tr temp.txt apple pear\n"),
 };
-
-// What the limit of 123 counts differs: bytes where values are bytes, UTF-16
-// code units on Windows (one for Ω, two for an emoji).
-inline std::string times(const std::string &piece, int n) {
-    std::string out;
-    while (n-- > 0)
-        out += piece;
-    return out;
-}
 
 } // namespace argrun_cases

@@ -54,13 +54,19 @@ TEST_P(ArgrunRecorded, RunsTheChainForItsArguments) {
 INSTANTIATE_TEST_SUITE_P(argrun, ArgrunRecorded, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The limit counts bytes: "tr temp.txt old ", 53 Omegas of two bytes each and
-// the newline are 123.
+// Where values are bytes, a byte that is part of no UTF-8 character is one
+// character, as in the form's pieces: 55 overlong forms C0 80 are 110, and
+// 53 letters cut short to E6 97 are 106.
+const std::string overlong = times("\xC0\x80", 55), cut_short = times("\xE6\x97", 53);
 const Case byte_limit_cases[] = {
-    ran("tr_line_of_123_bytes", {"TR", "d.txt", "old", times("Ω", 53)},
-        {"ref d.txt old", "tr temp.txt old " + times("Ω", 53) + "\n"}),
-    ran("tr_line_of_125_bytes", {"TR", "d.txt", "old", times("Ω", 54)},
-        {"ref d.txt old", "tr temp.txt old " + times("Ω", 54) + "\n"}),
+    ran("ref_line_of_123_overlong", {"EZ", "data.txt", overlong},
+        {"ref data.txt " + overlong, "ez temp.txt " + overlong}, bytes),
+    ran("ref_line_of_124_overlong", {"EZ", "data.txt", overlong + "\x80"},
+        {"ref data.txt " + overlong + "\x80", "ez temp.txt " + overlong + "\x80"}, bytes),
+    ran("tr_line_of_123_cut_short", {"TR", "d.txt", "old", cut_short},
+        {"ref d.txt old", "tr temp.txt old " + cut_short + "\n"}, bytes),
+    ran("tr_line_of_124_cut_short", {"TR", "d.txt", "old", cut_short + "\xE6"},
+        {"ref d.txt old", "tr temp.txt old " + cut_short + "\xE6\n"}, bytes),
 };
 
 INSTANTIATE_TEST_SUITE_P(bytes, ArgrunRecorded, testing::ValuesIn(byte_limit_cases),

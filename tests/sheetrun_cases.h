@@ -146,6 +146,7 @@ const std::string dos_e = "\x82";
 const std::string e25txt = times("é", 25) + ".txt";
 const std::u16string e25txt16 = std::u16string(25, u'é') + u".txt";
 const std::string cjk_header_48 = "*" + times("日", 47), cjk_header_49 = "*" + times("日", 48);
+const std::string cjk48 = times("日", 48);
 
 const Case encoding_cases[] = {
     {"plain", form("TR", "data.txt\r\napple\r\npear\r\n"),
@@ -174,6 +175,11 @@ const Case encoding_cases[] = {
      opening + tool("ref data.txt apple") + tool("ez temp.txt apple") + closing, ""},
     {"utf8_cjk_header_of_49_goes_on", cjk_header_49 + "\r\nEZ\r\ndata.txt\r\napple\r\n",
      opening + tool("ref EZ data.txt") + closing, spill(1, 48, "operation line")},
+    // The limit of 123 counts characters too: values of 48 CJK letters make
+    // lines of 58 and 109 characters, though of 154 and 301 bytes.
+    {"utf8_cjk_values_of_48_run", form("TR", "d.txt\r\n" + cjk48 + "\r\n" + cjk48 + "\r\n"),
+     opening + tool("ref d.txt " + cjk48) + tool("tr temp.txt " + cjk48 + " " + cjk48) + closing,
+     ""},
     {"utf16_accented_name_of_29_characters", utf16(u"EZ\r\n" + e25txt16 + u"\r\napple\r\n", true),
      opening + tool("ref " + e25txt + " apple") + tool("ez temp.txt apple") + closing, ""},
     {"utf16_accented_line_of_50_goes_on",

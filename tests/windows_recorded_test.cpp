@@ -147,27 +147,6 @@ TEST_P(WindowsArgrun, RunsTheChainForItsArguments) {
 INSTANTIATE_TEST_SUITE_P(Arguments, WindowsArgrun, testing::ValuesIn(argrun_cases::cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The limit counts UTF-16 code units, as Windows does: 123 with 106 Omegas,
-// or with 53 emoji, though either is far more bytes of UTF-8.
-size_t utf16_units(const std::string &line) {
-    return MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
-}
-
-argrun_cases::Case units(const char *name, const std::string &keyword2) {
-    return argrun_cases::ran(name, {"TR", "d.txt", "old", keyword2},
-                             {"ref d.txt old", "tr temp.txt old " + keyword2 + "\n"}, utf16_units);
-}
-
-const argrun_cases::Case utf16_limit_cases[] = {
-    units("tr_line_of_123_units", argrun_cases::times("Ω", 106)),
-    units("tr_line_of_124_units", argrun_cases::times("Ω", 107)),
-    units("emoji_line_of_123_units", argrun_cases::times("😀", 53)),
-    units("emoji_line_of_125_units", argrun_cases::times("😀", 54)),
-};
-
-INSTANTIATE_TEST_SUITE_P(Utf16Units, WindowsArgrun, testing::ValuesIn(utf16_limit_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
-
 // Spelled out once, so that a slip in the helpers above cannot hide the same
 // slip in the program.
 TEST(WindowsArgrunSpelledOut, TrRun) {
