@@ -173,6 +173,8 @@ says_not "argrun.1: argrun pauses twice" "$top/man/argrun.1" "pauses once"
 says_not "README.md: argrun pauses twice" "$top/README.md" "one pause"
 says_not "sheetrun.1: standard output carries the prompts and the listing too" \
     "$top/man/sheetrun.1" "standard output carries only"
+says_not "windows/README.txt: the limit of 123 counts characters, not UTF-16 units" \
+    "$top/windows/README.txt" "UTF-16 units"
 for doc in README.md windows/README.txt; do
     says "$doc: Wine takes names and arguments through the Unix locale, and the line that sets one" \
         "$top/$doc" "LANG=C.UTF-8"
