@@ -125,8 +125,11 @@ bool same_mode(const termios &a, const termios &b) {
            a.c_lflag == b.c_lflag;
 }
 
-std::vector<Process> session_members(int leader) {
-    std::vector<Process> found;
+namespace {
+
+// Every process in the system's process table, with its session.
+std::vector<std::pair<Process, int>> processes() {
+    std::vector<std::pair<Process, int>> found;
     for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string line;
@@ -137,13 +140,38 @@ std::vector<Process> session_members(int leader) {
         if (open == std::string::npos || close == std::string::npos)
             continue;
         Process p;
-        int group = 0, session = 0;
+        int session = 0;
         p.pid = std::atoi(line.c_str());
         p.name = line.substr(open + 1, close - open - 1);
         std::istringstream rest(line.substr(close + 1));
-        rest >> p.state >> p.parent >> group >> session;
+        rest >> p.state >> p.parent >> p.group >> session;
+        found.push_back({p, session});
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<Process> session_members(int leader) {
+    std::vector<Process> found;
+    for (const auto &[p, session] : processes())
         if (session == leader && p.pid != leader)
             found.push_back(p);
+    return found;
+}
+
+std::vector<Process> descendants(int pid) {
+    std::vector<std::pair<Process, int>> all = processes();
+    std::vector<Process> found;
+    std::vector<int> parents{pid};
+    while (!parents.empty()) {
+        int parent = parents.back();
+        parents.pop_back();
+        for (const auto &entry : all)
+            if (entry.first.parent == parent) {
+                found.push_back(entry.first);
+                parents.push_back(entry.first.pid);
+            }
     }
     return found;
 }
@@ -174,7 +202,7 @@ long read_call_of(const std::string &program) {
 
 bool reads_a_terminal(int pid) {
     const std::string proc = "/proc/" + std::to_string(pid);
-    std::istringstream call(read_file(proc + "/syscall"));
+    std::ifstream call(proc + "/syscall");
     long number = -1;
     std::string fd;
     // A process that has just ended, or is between calls, shows no read here.
@@ -188,24 +216,64 @@ bool reads_a_terminal(int pid) {
 
 const std::string Shell::prompt = "shell> ";
 
-Shell::Shell(const std::string &cwd, const std::string &path)
-    : Terminal({"/bin/bash",
-                {"--norc", "--noprofile", "-i"},
-                cwd,
-                "",
-                {{"PATH", path},
-                 {"HOME", cwd},
-                 {"PS1", prompt},
-                 {"PROMPT_COMMAND", std::nullopt},
-                 {"HISTFILE", "/dev/null"},
-                 {"TERM", "xterm"},
-                 {"COMSPEC", std::nullopt},
-                 {"MORE", std::nullopt},
-                 // bash says "Stopped" in the user's language
-                 {"LC_ALL", std::nullopt},
-                 {"LANGUAGE", std::nullopt},
-                 {"LC_MESSAGES", "C"}},
-                60}) {}
+namespace {
+
+struct ShellStart {
+    const char *name;
+    const char *program;
+    std::vector<std::string> args; // interactive, without start-up files
+    const char *stopped;           // its word for a job that stopped
+};
+
+const ShellStart &start_of(ShellName shell) {
+    static const ShellStart starts[] = {
+        {"bash", "/bin/bash", {"--norc", "--noprofile", "-i"}, "Stopped"},
+        {"dash", "/bin/dash", {"-i"}, "Stopped"},
+        {"zsh", "/bin/zsh", {"-f", "-i"}, "suspended"},
+    };
+    return starts[static_cast<int>(shell)];
+}
+
+Command shell_command(const std::string &cwd, const std::string &path, ShellName shell) {
+    return {start_of(shell).program,
+            start_of(shell).args,
+            cwd,
+            "",
+            {{"PATH", path},
+             {"HOME", cwd},
+             {"PS1", Shell::prompt},
+             {"PROMPT_COMMAND", std::nullopt},
+             {"ENV", std::nullopt}, // dash's start-up file
+             {"HISTFILE", "/dev/null"},
+             {"TERM", "xterm"},
+             {"COMSPEC", std::nullopt},
+             {"MORE", std::nullopt},
+             // bash says "Stopped" in the user's language
+             {"LC_ALL", std::nullopt},
+             {"LANGUAGE", std::nullopt},
+             {"LC_MESSAGES", "C"}},
+            60};
+}
+
+} // namespace
+
+const char *name_of(ShellName shell) {
+    return start_of(shell).name;
+}
+
+const char *program_of(ShellName shell) {
+    return start_of(shell).program;
+}
+
+std::string command_of(ShellName shell) {
+    std::string line = start_of(shell).program;
+    for (const std::string &arg : start_of(shell).args)
+        line += " " + arg;
+    return line;
+}
+
+Shell::Shell(const std::string &cwd, const std::string &path, ShellName which)
+    : Terminal(shell_command(cwd, path, which)), stopped_(start_of(which).stopped) {}
 
 Shell::~Shell() {
     // Whatever a failed test left running on the terminal goes with it.
@@ -215,7 +283,9 @@ Shell::~Shell() {
 
 bool Shell::run_stopped() const {
     std::vector<Process> run = others();
-    return std::all_of(run.begin(), run.end(), [](const Process &p) { return p.state == 'T'; });
+    const int front = foreground();
+    return std::all_of(run.begin(), run.end(),
+                       [front](const Process &p) { return p.group == front || p.state == 'T'; });
 }
 
 testing::AssertionResult Shell::ctrl_z_at_a_key() {
@@ -228,7 +298,7 @@ testing::AssertionResult Shell::ctrl_z_at_a_key() {
         }))
         return testing::AssertionFailure() << "nothing of the run waits for a key:\n" << shown();
     type("\x1a");
-    if (!wait_for("Stopped") || !wait_for(prompt))
+    if (!wait_for(stopped_) || !wait_for(prompt))
         return testing::AssertionFailure() << "not stopped:\n" << shown();
     // bash waits for the runner alone, not for the command the runner waits
     // for: that one (cat at a read of the terminal) may stop a moment after

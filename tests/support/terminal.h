@@ -56,7 +56,7 @@ bool same_mode(const termios &a, const termios &b);
 
 // A process as the system's process table shows it (Linux's /proc).
 struct Process {
-    int pid = 0, parent = 0;
+    int pid = 0, parent = 0, group = 0;
     char state = '?'; // R, S, T (stopped), Z...
     std::string name;
 };
@@ -64,28 +64,46 @@ struct Process {
 // Every process of the session `leader` leads, but the leader.
 std::vector<Process> session_members(int leader);
 
+// Every process that `pid` started, and that they started, in any session.
+std::vector<Process> descendants(int pid);
+
 // Whether the process waits in a read(2) of a terminal, as a program waits
 // for a key.
 bool reads_a_terminal(int pid);
 
-// An interactive bash with job control on a terminal of its own, started in
+// The interactive shells a user runs the programs from.
+enum class ShellName { bash, dash, zsh };
+const char *name_of(ShellName shell);
+const char *program_of(ShellName shell);
+// The command line that starts it as Shell does, for a shell run in another.
+std::string command_of(ShellName shell);
+
+// An interactive shell with job control on a terminal of its own, started in
 // `cwd` with `path` as its PATH and no start-up files, at which the test
 // types as a user would. Its prompt is `Shell::prompt`.
 class Shell : public Terminal {
   public:
     static const std::string prompt;
-    Shell(const std::string &cwd, const std::string &path);
+    Shell(const std::string &cwd, const std::string &path, ShellName which = ShellName::bash);
     ~Shell();
     // Types `line` and Enter.
     void line(const std::string &text) { type(text + "\r"); }
     // The processes on the terminal but the shell: what a run has left.
     std::vector<Process> others() const { return session_members(pid()); }
-    // Whether every process on the terminal but the shell is stopped.
+    // Whether every process on the terminal outside its foreground process
+    // group is stopped: the run, once the shell (or one started there) has
+    // the terminal back.
     bool run_stopped() const;
     // Ctrl-Z as a user's would come, once a process of the run waits for a
     // key, then the shell's word that the run stopped and its prompt, and
     // every process of the run stopped.
     testing::AssertionResult ctrl_z_at_a_key();
+    // The shell's word that a job stopped: bash's and dash's "Stopped", zsh's
+    // "suspended".
+    const std::string &stopped() const { return stopped_; }
+
+  private:
+    std::string stopped_;
 };
 
 } // namespace testsupport
