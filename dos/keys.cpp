@@ -7,14 +7,22 @@
 
 namespace dos {
 
-namespace {
-
 bool read_byte(int fd, unsigned char &byte) {
-    ssize_t n;
-    while ((n = read(fd, &byte, 1)) == -1 && errno == EINTR) {
+    for (;;) {
+        ssize_t n = read(fd, &byte, 1);
+        if (n == 1)
+            return true;
+        if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        if (errno != EINTR) {
+            pollfd waiting{fd, POLLIN, 0};
+            if (poll(&waiting, 1, -1) == -1 && errno != EINTR)
+                return false;
+        }
     }
-    return n == 1;
 }
+
+namespace {
 
 // Only bytes that are already there belong to the key: a terminal sends a
 // key's bytes in one go, and a lone Escape must not wait for more.

@@ -11,4 +11,9 @@ namespace dos {
 // Empty at end of input.
 std::string read_key(int fd);
 
+// Waits for one byte on `fd`, also when it was left non-blocking (as a shell
+// or another program may leave a terminal): false at end of input or on an
+// error.
+bool read_byte(int fd, unsigned char &byte);
+
 } // namespace dos

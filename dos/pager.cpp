@@ -92,7 +92,7 @@ void page(const std::function<void(int)> &show) {
     int fds[2];
     pid_t pid;
     bool piped = listing_pipe(fds);
-    bool held = piped && hold_terminal(STDOUT_FILENO, nullptr);
+    bool held = piped && hold_terminal(STDOUT_FILENO);
     if (!held || start_more(fds[0], pid) != 0) {
         if (held)
             release_terminal();

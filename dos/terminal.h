@@ -12,20 +12,24 @@ namespace dos {
 // `pause`: shows its prompt and waits for one key, unechoed and without
 // Enter on a terminal; reads one byte of anything else. A prompt that cannot
 // be written is told to `failed`, with the error number, before the wait.
+// After a stop, whatever made it, the key mode and the prompt come back when
+// the run is in the terminal's foreground again.
 void pause(const std::function<void(int why)> &failed);
 
 // Holds the terminal on `fd` until release_terminal(). The mode it has now is
 // the mode it gets back, and while it is held:
 // - Ctrl-C, Ctrl-\, SIGTERM and SIGHUP end the held child (SIGTERM for the
-//   keys, the signal itself otherwise) and wait for it, give the terminal its
-//   mode back and end the run by the signal.
+//   keys, the signal itself otherwise; SIGKILL when the run is in the
+//   background) and wait for it, give the terminal its mode back and end the
+//   run by the signal, also when it comes while the run is stopped.
 // - Ctrl-Z, or the held child stopping by itself, stops the child (for
 //   certain) and the run, with the terminal in its mode from before; at `fg`
-//   the child goes on, the terminal gets the mode it had at the stop unless
-//   the child put the earlier one back itself, and `again` is shown.
-// A signal that was ignored when it was held stays ignored. False, and
-// nothing held, when `fd` is not a terminal.
-bool hold_terminal(int fd, const char *again);
+//   the child goes on, and the terminal gets the mode it had at the stop
+//   unless the child put the earlier one back itself.
+// The mode is set only while the run is in the terminal's foreground. A
+// signal that was ignored when it was held stays ignored. False, and nothing
+// held, when `fd` is not a terminal.
+bool hold_terminal(int fd);
 
 // The signals the guard takes: block them from before a child is started
 // until it is held, so that none comes between.

@@ -1,0 +1,391 @@
+// Job control at a real terminal: the runners under an interactive bash, dash
+// and zsh, with util-linux's and BusyBox's more, stopped at a pause or at the
+// pager's prompt and then ended, continued or stopped in ways other than
+// Ctrl-Z, and what the shell has of the terminal meanwhile.
+#include "process.h"
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testsupport::Process;
+using testsupport::Scratch;
+using testsupport::Shell;
+using testsupport::ShellName;
+
+namespace {
+
+const std::string pause_prompt = "Press any key to continue . . .";
+const std::string more_prompt = "--More--";
+const ShellName shells[] = {ShellName::bash, ShellName::dash, ShellName::zsh};
+
+struct Pager {
+    const char *name;
+    const char *program; // started as `more`
+};
+const Pager util_linux = {"util_linux", "/bin/more"};
+const Pager pagers[] = {util_linux, {"busybox", "/bin/busybox"}};
+
+enum class Runner { argrun, sheetrun };
+
+std::string quoted(const std::string &word) {
+    return "'" + std::regex_replace(word, std::regex("'"), "'\\''") + "'";
+}
+
+std::string lower(std::string text) {
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// One order for either runner in a scratch folder, with `files` text files
+// more for the closing listing, and the pager as `more` in a folder of its own.
+struct Order {
+    Order(const Pager &pager, int files) {
+        fs::create_symlink(pager.program, bin.file("more"));
+        dir.write("data.dat", "apple pie\n");
+        dir.write("odrform.txt", "*\r\n*\r\n*\r\nEZ\r\ndata.dat\r\napple\r\n");
+        for (int i = 1; i <= files; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%02d.txt", i);
+            dir.write(name, "");
+        }
+    }
+    std::string path() const {
+        return std::string(TOOLS_DIR) + ":" + bin.path() + ":/usr/bin:/bin";
+    }
+    static std::string command(Runner runner) {
+        return runner == Runner::argrun ? quoted(ARGRUN_EXE) + " EZ data.dat apple"
+                                        : quoted(SHEETRUN_EXE);
+    }
+    // argrun pauses once before its tools, sheetrun before each.
+    static int pauses_before_listing(Runner runner) { return runner == Runner::argrun ? 1 : 2; }
+
+    Scratch dir, bin;
+};
+
+// Skips a case whose shell or pager this machine lacks.
+bool installed(const std::string &program) {
+    return access(program.c_str(), X_OK) == 0;
+}
+
+// What is left of the run: an ended process is gone, whoever reaps it.
+std::vector<Process> alive(const Shell &shell) {
+    std::vector<Process> run = shell.others();
+    run.erase(
+        std::remove_if(run.begin(), run.end(), [](const Process &p) { return p.state == 'Z'; }),
+        run.end());
+    return run;
+}
+
+testing::AssertionResult nothing_left(Shell &shell) {
+    if (shell.wait_until([&] { return alive(shell).empty(); }))
+        return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure() << "left:";
+    for (const Process &p : alive(shell))
+        failure << " " << p.name << " " << p.pid << " (" << p.state << ")";
+    return failure << "\n" << shell.shown();
+}
+
+// The living process named `name` among `processes`, or -1.
+int find(const std::vector<Process> &processes, const std::string &name, int parent = -1) {
+    for (const Process &p : processes)
+        if (p.name == name && p.state != 'Z' && (parent == -1 || p.parent == parent))
+            return p.pid;
+    return -1;
+}
+
+// The run's own processes: the runner the shell started, and its pager.
+int runner_of(const Shell &shell) {
+    for (const Process &p : shell.others())
+        if (p.parent == shell.pid() && p.state != 'Z')
+            return p.pid;
+    return -1;
+}
+// How often the process has left the processor: more once it has run again.
+long long runs_of(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    long long runs = 0;
+    std::string line;
+    while (std::getline(status, line))
+        if (line.find("ctxt_switches:") != std::string::npos)
+            runs += std::stoll(line.substr(line.find(':') + 1));
+    return runs;
+}
+
+// Asleep, without a child: at a pause, not at a command it started.
+bool waits_alone(int pid) {
+    std::vector<Process> children = testsupport::descendants(pid);
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    std::string::size_type close = stat.rfind(')');
+    return children.empty() && close != std::string::npos && close + 2 < stat.size() &&
+           stat[close + 2] == 'S';
+}
+
+// The terminal's mode as the shell hands it to its commands: cat's, as it
+// waits for a line.
+termios command_mode(Shell &shell) {
+    shell.line("cat");
+    auto cat = [&] { return find(shell.others(), "cat"); };
+    bool waits = shell.wait_until([&] { return testsupport::reads_a_terminal(cat()); });
+    termios mode = shell.mode();
+    shell.type("\x04");
+    EXPECT_TRUE(waits && shell.wait_until([&] { return cat() == -1; })) << "cat at the shell:\n"
+                                                                        << shell.shown();
+    return mode;
+}
+
+// The run started at the shell, at its first pause, or on to the pager's
+// prompt past the pauses before the listing.
+testing::AssertionResult started(Shell &shell, Runner runner, bool to_more) {
+    shell.line(Order::command(runner));
+    for (int pause = 1; pause <= (to_more ? Order::pauses_before_listing(runner) : 1); ++pause) {
+        if (!shell.wait_for(pause_prompt))
+            return testing::AssertionFailure() << "no pause " << pause << ":\n" << shell.shown();
+        if (to_more)
+            shell.type(" ");
+    }
+    if (to_more && !shell.wait_for(more_prompt))
+        return testing::AssertionFailure() << "no pager:\n" << shell.shown();
+    return testing::AssertionSuccess();
+}
+
+// --- a stopped run that is told to end ----------------------------------
+
+// The exit code the kernel keeps for a process that has ended and is not yet
+// reaped, or -1.
+int exit_code_of_zombie(int pid) {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    std::string::size_type close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 1));
+    std::vector<std::string> field{"pid", "name"};
+    for (std::string f; fields >> f;)
+        field.push_back(f);
+    return field.size() >= 52 && field[2] == "Z" ? std::stoi(field[51]) : -1;
+}
+
+// The run ended by `sig`: the runner's exit code while it waits to be reaped
+// (bash now and then leaves a job killed while stopped unreaped for long),
+// else the shell's word ("Terminated", zsh's "hangup") from `from` on, which
+// it says once it has reaped the job: zsh at once, bash and dash as they run
+// a command.
+testing::AssertionResult ended_by(Shell &shell, int runner, std::string::size_type from, int sig) {
+    int code = exit_code_of_zombie(runner);
+    if (code != -1) {
+        if (WIFSIGNALED(code) && WTERMSIG(code) == sig)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "wait status " << code;
+    }
+    const std::string word = lower(strsignal(sig));
+    for (int command = 1; command <= 20; ++command) {
+        if (lower(shell.shown().substr(from)).find(word) != std::string::npos)
+            return testing::AssertionSuccess();
+        const std::string n = std::to_string(command);
+        shell.line("jobs; echo done-$((" + n + "))");
+        if (!shell.wait_for("done-" + n + "\r\n"))
+            break;
+    }
+    return testing::AssertionFailure() << "not ended by " << word << ":\n"
+                                       << shell.shown().substr(from);
+}
+
+struct Kill {
+    ShellName shell;
+    Pager pager;
+    Runner runner;
+    bool at_more; // at the pager's prompt, else at the first pause
+    int sig;
+};
+
+void PrintTo(const Kill &k, std::ostream *os) {
+    *os << testsupport::name_of(k.shell) << (k.at_more ? " at more " : " at a pause ")
+        << strsignal(k.sig);
+}
+
+std::vector<Kill> kills() {
+    std::vector<Kill> cases;
+    for (ShellName shell : shells)
+        for (Runner runner : {Runner::argrun, Runner::sheetrun})
+            for (int sig : {SIGTERM, SIGHUP}) {
+                cases.push_back({shell, util_linux, runner, false, sig});
+                for (const Pager &pager : pagers)
+                    cases.push_back({shell, pager, runner, true, sig});
+            }
+    return cases;
+}
+
+std::string case_name(const testing::TestParamInfo<Kill> &info) {
+    const Kill &k = info.param;
+    return std::string(testsupport::name_of(k.shell)) + "_" +
+           (k.runner == Runner::argrun ? "argrun" : "sheetrun") + "_" +
+           (k.at_more ? std::string("more_") + k.pager.name : std::string("pause")) + "_" +
+           (k.sig == SIGTERM ? "TERM" : "HUP");
+}
+
+class StoppedRun : public testing::TestWithParam<Kill> {
+  protected:
+    void SetUp() override {
+        if (!installed(testsupport::program_of(GetParam().shell)) ||
+            !installed(GetParam().pager.program))
+            FAIL() << "a shell or pager is missing: .ci/install-deps installs them";
+    }
+};
+
+// `kill %1` or `kill -HUP %1` at the shell: the run ends as it goes on, by
+// that signal, the pager with it; nothing of it writes on the shell's screen
+// and the terminal keeps the shell's mode for its commands. dash's kill sends
+// no SIGCONT: a stopped job there, cat as much as any, acts on the signal once
+// it is continued.
+TEST_P(StoppedRun, EndsWhenTold) {
+    const Kill &c = GetParam();
+    Order order(c.pager, c.at_more ? 60 : 0);
+    Shell shell(order.dir.path(), order.path(), c.shell);
+    ASSERT_TRUE(shell.wait_for(Shell::prompt)) << shell.shown();
+    const termios before = command_mode(shell);
+    ASSERT_TRUE(started(shell, c.runner, c.at_more));
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
+
+    const int runner = runner_of(shell);
+    const std::string::size_type from = shell.shown().size();
+    std::string told = std::string("kill ") + (c.sig == SIGHUP ? "-HUP " : "") + "%1";
+    if (c.shell == ShellName::dash)
+        told += "; kill -CONT %1";
+    shell.line(told);
+    ASSERT_TRUE(nothing_left(shell));
+    EXPECT_TRUE(ended_by(shell, runner, from, c.sig));
+    const std::string after = shell.shown().substr(from);
+    EXPECT_EQ(after.find(pause_prompt), std::string::npos) << "the run went on:\n" << after;
+    EXPECT_EQ(after.find(more_prompt), std::string::npos) << "the pager went on:\n" << after;
+    EXPECT_TRUE(testsupport::same_mode(command_mode(shell), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, StoppedRun, testing::ValuesIn(kills()), case_name);
+
+// --- stops and continues the user did not type -------------------------
+
+class AtAShell : public testing::TestWithParam<ShellName> {
+  protected:
+    void SetUp() override {
+        if (!installed(testsupport::program_of(GetParam())))
+            FAIL() << testsupport::program_of(GetParam())
+                   << " is needed: .ci/install-deps installs it";
+    }
+};
+
+std::string shell_name(const testing::TestParamInfo<ShellName> &info) {
+    return testsupport::name_of(info.param);
+}
+
+// SIGSTOP from elsewhere at a pause, then `fg`: the prompt again, and one
+// key, unechoed and without Enter, goes on.
+TEST_P(AtAShell, StoppedFromElsewhereAtAPause) {
+    Order order(util_linux, 0);
+    Shell shell(order.dir.path(), order.path(), GetParam());
+    ASSERT_TRUE(started(shell, Runner::argrun, false));
+    const int runner = runner_of(shell);
+    ASSERT_TRUE(shell.wait_until([&] { return testsupport::reads_a_terminal(runner); }));
+    kill(runner, SIGSTOP);
+    ASSERT_TRUE(shell.wait_for(shell.stopped()) && shell.wait_for(Shell::prompt)) << shell.shown();
+
+    shell.line("fg");
+    ASSERT_TRUE(shell.wait_for(pause_prompt)) << "no prompt after fg:\n" << shell.shown();
+    const std::string::size_type prompt_at = shell.shown().rfind(pause_prompt);
+    ASSERT_TRUE(shell.wait_until([&] { return (shell.mode().c_lflag & (ICANON | ECHO)) == 0; }))
+        << "a key needs Enter, or is echoed";
+    shell.type("x");
+    ASSERT_TRUE(shell.wait_for("ref: ")) << "one key did not end the pause:\n" << shell.shown();
+    EXPECT_EQ(shell.shown().find(pause_prompt + "\r\nref: ", prompt_at), prompt_at)
+        << shell.shown().substr(prompt_at);
+    EXPECT_TRUE(shell.wait_for(pause_prompt)) << shell.shown(); // the last
+    shell.type(" ");
+    EXPECT_TRUE(nothing_left(shell));
+}
+
+// A run stopped in a shell started at the shell, which is then left: told to
+// end as its shell goes (by that shell, or by the kernel's SIGHUP for a group
+// no shell looks after), it ends without a word on the outer shell's screen.
+TEST_P(AtAShell, StoppedInAShellThatIsLeft) {
+    Order order(util_linux, 0);
+    Shell shell(order.dir.path(), order.path(), GetParam());
+    shell.line(testsupport::command_of(GetParam()));
+    ASSERT_TRUE(started(shell, Runner::argrun, false));
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
+    shell.line("exit");
+    ASSERT_TRUE(shell.wait_for(" jobs.")) << "no word of the stopped job:\n" << shell.shown();
+    const std::string::size_type from = shell.shown().size();
+    shell.line("exit");
+    ASSERT_TRUE(nothing_left(shell));
+    shell.line("echo at-$((6 * 7))");
+    ASSERT_TRUE(shell.wait_for("at-42\r\n")) << shell.shown();
+    EXPECT_EQ(shell.shown().find(pause_prompt, from), std::string::npos)
+        << "the run wrote on the outer shell:\n"
+        << shell.shown().substr(from);
+}
+
+// A terminal left non-blocking by the program before: each pause still
+// waits for its key.
+TEST_P(AtAShell, APauseWaitsOnATerminalLeftNonBlocking) {
+    Order order(util_linux, 0);
+    Shell shell(order.dir.path(), order.path(), GetParam());
+    shell.line(quoted(NONBLOCKING_EXE) + "; " + Order::command(Runner::argrun));
+    for (const char *pause : {"first", "last"}) {
+        ASSERT_TRUE(shell.wait_for(pause_prompt)) << pause << ":\n" << shell.shown();
+        const std::string::size_type prompt_at = shell.shown().rfind(pause_prompt);
+        const int runner = find(shell.others(), "argrun");
+        ASSERT_TRUE(shell.wait_until([&] { return waits_alone(runner); }))
+            << "the " << pause << " pause did not wait:\n"
+            << shell.shown();
+        EXPECT_EQ(shell.shown().substr(prompt_at), pause_prompt) << pause;
+        shell.type("x");
+    }
+    EXPECT_TRUE(nothing_left(shell));
+    const std::string &shown = shell.shown();
+    EXPECT_NE(shown.find(pause_prompt + "\r\nref: "), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, AtAShell, testing::ValuesIn(shells), shell_name);
+
+// In a process group that no shell looks after (script(1) starts one), the
+// kernel drops Ctrl-Z: the pause shows nothing more, and one key goes on.
+TEST(OrphanedGroup, CtrlZAtAPauseShowsNothing) {
+    Order order(util_linux, 0);
+    Shell shell(order.dir.path(), order.path());
+    shell.line("script -q -c " + quoted(Order::command(Runner::argrun)) + " /dev/null");
+    ASSERT_TRUE(shell.wait_for(pause_prompt)) << shell.shown();
+    const std::string::size_type prompt_at = shell.shown().rfind(pause_prompt);
+    const int runner = find(testsupport::descendants(shell.pid()), "argrun");
+    for (int time = 1; time <= 2; ++time) {
+        ASSERT_TRUE(shell.wait_until([&] { return testsupport::reads_a_terminal(runner); }));
+        const long long runs = runs_of(runner);
+        shell.type("\x1a");
+        // It has taken the Ctrl-Z, and waits for its key again.
+        ASSERT_TRUE(shell.wait_until([&] {
+            return runs_of(runner) > runs && testsupport::reads_a_terminal(runner);
+        })) << shell.shown();
+    }
+    shell.type("x");
+    ASSERT_TRUE(shell.wait_for("ref: ")) << shell.shown();
+    EXPECT_EQ(shell.shown().find(pause_prompt + "\r\nref: ", prompt_at), prompt_at)
+        << shell.shown().substr(prompt_at);
+    ASSERT_TRUE(shell.wait_for(pause_prompt)) << shell.shown();
+    shell.type(" ");
+    EXPECT_TRUE(nothing_left(shell));
+}
+
+} // namespace
