@@ -38,6 +38,10 @@ struct Pager {
 const Pager util_linux = {"util_linux", "/bin/more"};
 const Pager pagers[] = {util_linux, {"busybox", "/bin/busybox"}};
 
+void PrintTo(const Pager &pager, std::ostream *os) {
+    *os << pager.name;
+}
+
 enum class Runner { argrun, sheetrun };
 
 std::string quoted(const std::string &word) {
@@ -114,6 +118,10 @@ int runner_of(const Shell &shell) {
             return p.pid;
     return -1;
 }
+int pager_of(const Shell &shell) {
+    return find(shell.others(), "more", runner_of(shell));
+}
+
 // How often the process has left the processor: more once it has run again.
 long long runs_of(int pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -161,6 +169,37 @@ testing::AssertionResult started(Shell &shell, Runner runner, bool to_more) {
     if (to_more && !shell.wait_for(more_prompt))
         return testing::AssertionFailure() << "no pager:\n" << shell.shown();
     return testing::AssertionSuccess();
+}
+
+// After `fg` at the pager's prompt: the pager waits for a key in its own mode.
+testing::AssertionResult pager_waits_again(Shell &shell) {
+    if (!shell.wait_until([&] {
+            return testsupport::reads_a_terminal(pager_of(shell)) &&
+                   (shell.mode().c_lflag & ICANON) == 0;
+        }))
+        return testing::AssertionFailure() << "the pager waits for no key:\n" << shell.shown();
+    return testing::AssertionSuccess();
+}
+
+// A key a page (util-linux's more drops what was typed ahead) to the end of
+// the listing, a key at the last pause, and the run is over.
+testing::AssertionResult paged_to_the_end(Shell &shell) {
+    const std::string &shown = shell.shown();
+    std::string::size_type from = shown.size();
+    const std::string end = "bytes free\r\n";
+    while (shown.find(end, from) == std::string::npos) {
+        std::string::size_type page = shown.size();
+        shell.type(" ");
+        if (!shell.wait_until([&] {
+                return shown.find(more_prompt, page) != std::string::npos ||
+                       shown.find(end, page) != std::string::npos;
+            }))
+            return testing::AssertionFailure() << "no page after a key:\n" << shown.substr(page);
+    }
+    if (!shell.wait_for(pause_prompt))
+        return testing::AssertionFailure() << "no last pause:\n" << shown.substr(from);
+    shell.type(" ");
+    return nothing_left(shell);
 }
 
 // --- a stopped run that is told to end ----------------------------------
@@ -317,6 +356,29 @@ TEST_P(AtAShell, StoppedFromElsewhereAtAPause) {
     EXPECT_TRUE(nothing_left(shell));
 }
 
+// Ctrl-Z at a pause: while the run is stopped, the shell's commands have
+// the terminal in the shell's mode, echo and lines. bash and zsh put their
+// own back themselves; dash leaves it to the job.
+TEST_P(AtAShell, StoppedAtAPauseTheShellHasItsMode) {
+    Order order(util_linux, 0);
+    Shell shell(order.dir.path(), order.path(), GetParam());
+    ASSERT_TRUE(shell.wait_for(Shell::prompt)) << shell.shown();
+    const termios before = command_mode(shell);
+    ASSERT_TRUE(started(shell, Runner::argrun, false));
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
+    const termios stopped = command_mode(shell);
+    EXPECT_TRUE(testsupport::same_mode(stopped, before));
+    EXPECT_EQ(stopped.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+
+    shell.line("fg");
+    ASSERT_TRUE(shell.wait_for(pause_prompt)) << shell.shown();
+    shell.type("x");
+    EXPECT_TRUE(shell.wait_for("ref: ")) << shell.shown();
+    EXPECT_TRUE(shell.wait_for(pause_prompt)) << shell.shown();
+    shell.type(" ");
+    EXPECT_TRUE(nothing_left(shell));
+}
+
 // A run stopped in a shell started at the shell, which is then left: told to
 // end as its shell goes (by that shell, or by the kernel's SIGHUP for a group
 // no shell looks after), it ends without a word on the outer shell's screen.
@@ -387,5 +449,65 @@ TEST(OrphanedGroup, CtrlZAtAPauseShowsNothing) {
     shell.type(" ");
     EXPECT_TRUE(nothing_left(shell));
 }
+
+// --- at the pager's prompt ---------------------------------------------
+
+using PagerAtAShell = std::tuple<ShellName, Pager>;
+
+class PagerStop : public testing::TestWithParam<PagerAtAShell> {
+  protected:
+    void SetUp() override {
+        if (!installed(testsupport::program_of(std::get<0>(GetParam()))) ||
+            !installed(std::get<1>(GetParam()).program))
+            FAIL() << "a shell or pager is missing: .ci/install-deps installs them";
+    }
+};
+
+std::string shell_and_pager(const testing::TestParamInfo<PagerAtAShell> &info) {
+    return std::string(testsupport::name_of(std::get<0>(info.param))) + "_" +
+           std::get<1>(info.param).name;
+}
+
+// Ctrl-Z, then SIGCONT to the runner alone: the pager goes on too; in the
+// background it stops at its read of the terminal, and the run with it. `fg`
+// pages on.
+TEST_P(PagerStop, TheRunnerAloneContinued) {
+    Order order(std::get<1>(GetParam()), 60);
+    Shell shell(order.dir.path(), order.path(), std::get<0>(GetParam()));
+    ASSERT_TRUE(started(shell, Runner::argrun, true));
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
+    const int runner = runner_of(shell), pager = pager_of(shell);
+    ASSERT_GT(pager, 0) << shell.shown();
+    const long long runs = runs_of(pager);
+    kill(runner, SIGCONT);
+    ASSERT_TRUE(shell.wait_until([&] { return runs_of(pager) > runs && shell.run_stopped(); }))
+        << "the pager was not continued, or the run not stopped again";
+
+    shell.line("fg");
+    ASSERT_TRUE(pager_waits_again(shell));
+    EXPECT_TRUE(paged_to_the_end(shell));
+}
+
+// SIGSTOP to the pager alone stops the whole run, and the shell has the
+// terminal; `fg` pages on.
+TEST_P(PagerStop, ThePagerAloneStopped) {
+    Order order(std::get<1>(GetParam()), 60);
+    Shell shell(order.dir.path(), order.path(), std::get<0>(GetParam()));
+    ASSERT_TRUE(started(shell, Runner::argrun, true));
+    ASSERT_TRUE(shell.wait_until([&] { return testsupport::reads_a_terminal(pager_of(shell)); }));
+    kill(pager_of(shell), SIGSTOP);
+    ASSERT_TRUE(shell.wait_for(shell.stopped()) && shell.wait_for(Shell::prompt))
+        << "the run did not stop:\n"
+        << shell.shown();
+    ASSERT_TRUE(shell.wait_until([&] { return shell.run_stopped(); })) << shell.shown();
+
+    shell.line("fg");
+    ASSERT_TRUE(pager_waits_again(shell));
+    EXPECT_TRUE(paged_to_the_end(shell));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, PagerStop,
+                         testing::Combine(testing::ValuesIn(shells), testing::ValuesIn(pagers)),
+                         shell_and_pager);
 
 } // namespace
