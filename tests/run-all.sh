@@ -89,8 +89,13 @@ stage_cpus() {
     stage "Other CPUs: i686 natively, aarch64 and s390x under qemu-user"
     # 32-bit, unsigned char, big-endian: built with Debian's cross compilers,
     # linked statically, the tests' own children run through binfmt_misc,
-    # which this stage alone sets up, for the whole machine.
-    tests/scripts/qemu-binfmt.sh aarch64 s390x
+    # which this stage alone sets up, for the whole machine, while its trees
+    # are tested; what it registered is unregistered after.
+    export -f cpu_trees
+    export jobs
+    tests/scripts/qemu-binfmt.sh aarch64 s390x -- bash -euo pipefail -c cpu_trees
+}
+cpu_trees() {
     local cpu
     for cpu in i686 aarch64 s390x; do
         cmake -S . -B "build-$cpu" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORMCHAIN_WERROR=ON \

@@ -2,32 +2,87 @@
 # Has the kernel hand a static binary of each CPU named (aarch64, s390x, ...)
 # to Debian's qemu-user-static, as its package does where binfmt-support or
 # systemd set it up; a fresh CI machine may have neither, nor binfmt_misc
-# mounted. This changes the whole machine, until the next boot: every
-# program of that CPU started by anyone runs under qemu. Says what it
-# changed; leaves an entry that is there already as it is.
-#   tests/scripts/qemu-binfmt.sh aarch64 s390x
+# mounted. This changes the whole machine: every program of that CPU started
+# by anyone runs under qemu. Says what it changed; leaves an entry that is
+# there already as it is.
+#   tests/scripts/qemu-binfmt.sh aarch64 s390x                  until the next boot
+#   tests/scripts/qemu-binfmt.sh aarch64 s390x -- COMMAND...    while COMMAND runs
+# With a COMMAND, what it changed is undone once COMMAND has ended, unless
+# another run of it still uses the same entries (the last one undoes it);
+# the status is COMMAND's.
 set -euo pipefail
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
 misc=/proc/sys/fs/binfmt_misc
 
+cpus=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    cpus+=("$1")
+    shift
+done
+command=()
+[ $# = 0 ] || { shift; command=("$@"); }
+
+# What the runs with a COMMAND changed, one change a line, for the last of
+# them to undo; "lock" is held while that list or binfmt_misc changes,
+# "users" shared by each run while its COMMAND runs.
+state=/run/formchain-qemu-binfmt
+changes=$state/changes
+if [ ${#command[@]} -gt 0 ]; then
+    $sudo mkdir -p "$state"
+    $sudo touch "$changes" "$state/lock" "$state/users"
+    exec {lock}<"$state/lock" {users}<"$state/users"
+    flock "$lock"
+fi
+note() { # CHANGE...: said, and kept for the undo when there is a COMMAND
+    echo "qemu-binfmt: $*"
+    [ ${#command[@]} = 0 ] || echo "$*" | $sudo tee -a "$changes" >/dev/null
+}
+
 if [ ! -e "$misc/register" ]; then
     $sudo mount -t binfmt_misc binfmt_misc "$misc"
-    echo "qemu-binfmt: mounted binfmt_misc on $misc"
+    note "mounted binfmt_misc on $misc"
 fi
 if [ "$(cat "$misc/status")" != enabled ]; then
     echo 1 | $sudo tee "$misc/status" >/dev/null
-    echo "qemu-binfmt: enabled binfmt_misc"
+    note "enabled binfmt_misc"
 fi
-for cpu in "$@"; do
+for cpu in "${cpus[@]}"; do
     entry=$misc/qemu-$cpu
     if [ ! -e "$entry" ]; then
         $sudo tee "$misc/register" </usr/lib/binfmt.d/qemu-"$cpu".conf >/dev/null
-        echo "qemu-binfmt: registered $entry: $cpu binaries run under $(sed -n 's/^interpreter //p' "$entry")"
+        note "registered $entry"
+        echo "qemu-binfmt: $cpu binaries run under $(sed -n 's/^interpreter //p' "$entry")"
     elif [ "$(head -n 1 "$entry")" != enabled ]; then
         echo 1 | $sudo tee "$entry" >/dev/null
-        echo "qemu-binfmt: enabled $entry"
+        note "enabled $entry"
     else
         echo "qemu-binfmt: $entry was there already, left as it is"
     fi
 done
+[ ${#command[@]} -gt 0 ] || exit 0
+
+flock -s "$users"
+flock -u "$lock"
+status=0
+# The command holds neither lock itself: this run's ends with this script.
+"${command[@]}" {lock}<&- {users}<&- || status=$?
+
+# The last run to end undoes every change noted, the latest first.
+flock -u "$users"
+flock "$lock"
+if flock -n -x "$users"; then
+    tac "$changes" | while read -r change; do
+        case $change in
+        "registered "*) echo -1 | $sudo tee "${change#registered }" >/dev/null ;;
+        "enabled $misc/"*) echo 0 | $sudo tee "${change#enabled }" >/dev/null ;;
+        "enabled binfmt_misc") echo 0 | $sudo tee "$misc/status" >/dev/null ;;
+        "mounted binfmt_misc on "*) $sudo umount "$misc" ;;
+        esac
+        echo "qemu-binfmt: undone: $change"
+    done
+    $sudo truncate -s 0 "$changes"
+elif [ -s "$changes" ]; then
+    echo "qemu-binfmt: another run still uses binfmt_misc; the last one undoes what was changed"
+fi
+exit "$status"
