@@ -17,6 +17,22 @@ done
 
 stage() { printf '\n=== %s ===\n' "$1"; }
 
+# COMMAND...: runs it, its output shown as it comes; fails when that holds a
+# line a newcomer would take for a fault and that is none
+# (tests/scripts/noise-patterns: a missing package nothing needs, a linker's
+# or Wine's warning about what the tests never use).
+quiet() {
+    local log
+    log=$(mktemp)
+    "$@" 2>&1 | tee "$log"
+    if grep -E -f tests/scripts/noise-patterns "$log" >&2; then
+        rm -f "$log"
+        echo "run-all.sh: the lines above are noise: $*" >&2
+        return 1
+    fi
+    rm -f "$log"
+}
+
 # The tests set the locale they need themselves. The Linux suite runs in the
 # caller's locale and again, under the sanitizers, with none, as a fresh login
 # on a minimal system has; so does the Windows stage, where Wine takes the
@@ -31,16 +47,16 @@ without_locale() { # COMMAND...
 
 stage_linux() {
     stage "Linux build and tests"
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
-    cmake --build build -j "$jobs"
+    quiet cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
+    quiet cmake --build build -j "$jobs"
     ctest --test-dir build --output-on-failure -j "$jobs"
 }
 
 stage_install() {
     stage "Install and package"
     # From the Linux tree, tests on: neither they nor GoogleTest may install a thing.
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
-    cmake --build build -j "$jobs"
+    quiet cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
+    quiet cmake --build build -j "$jobs"
     tests/scripts/install-check.sh build
     # Two more clean builds, of the commit and any change to its files: the
     # same .deb and Windows zip from both.
@@ -51,36 +67,36 @@ stage_sanitizers() {
     stage "Sanitizers: the whole suite under ASan and UBSan"
     # A finding ends a program with status 86: the programs' own status is 1.
     # Debug builds in a third of the time and gives the sharper reports.
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFORMCHAIN_WERROR=ON \
+    quiet cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFORMCHAIN_WERROR=ON \
         -DFORMCHAIN_SANITIZE=ON
-    cmake --build build-asan -j "$jobs"
+    quiet cmake --build build-asan -j "$jobs"
     ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
         without_locale ctest --test-dir build-asan --output-on-failure -j "$jobs"
 }
 
 stage_fuzz() {
     stage "Fuzzing: a bounded run of each harness"
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
+    quiet cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
         -DCMAKE_CXX_COMPILER=clang++ -DFORMCHAIN_FUZZ=ON -DBUILD_TESTING=OFF
-    cmake --build build-fuzz -j "$jobs" --target form_fuzz cmdtail_fuzz
+    quiet cmake --build build-fuzz -j "$jobs" --target form_fuzz cmdtail_fuzz
     tests/fuzz/run.sh build-fuzz
 }
 
 stage_valgrind() {
     stage "valgrind: the three programs on their main paths"
-    cmake -S . -B build-valgrind -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
+    quiet cmake -S . -B build-valgrind -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
         -DFORMCHAIN_STATIC=OFF
-    cmake --build build-valgrind -j "$jobs" --target sheetnew sheetrun argrun recorder cleanup ref \
+    quiet cmake --build build-valgrind -j "$jobs" --target sheetnew sheetrun argrun recorder cleanup ref \
         ez tr
     tests/scripts/valgrind.sh build-valgrind
 }
 
 stage_windows() {
     stage "Windows: cross-built with mingw-w64, tested under Wine"
-    cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
+    quiet cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON \
         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
     # The build sets up the tree's own Wine prefix once, before any test starts Wine.
-    without_locale cmake --build build-windows -j "$jobs"
+    quiet without_locale cmake --build build-windows -j "$jobs"
     # The tests share one Wine server, which ctest starts and the last test ends.
     without_locale ctest --test-dir build-windows --output-on-failure -j "$jobs"
 }
@@ -91,16 +107,16 @@ stage_cpus() {
     # linked statically, the tests' own children run through binfmt_misc,
     # which this stage alone sets up, for the whole machine, while its trees
     # are tested; what it registered is unregistered after.
-    export -f cpu_trees
+    export -f cpu_trees quiet
     export jobs
     tests/scripts/qemu-binfmt.sh aarch64 s390x -- bash -euo pipefail -c cpu_trees
 }
 cpu_trees() {
     local cpu
     for cpu in i686 aarch64 s390x; do
-        cmake -S . -B "build-$cpu" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORMCHAIN_WERROR=ON \
+        quiet cmake -S . -B "build-$cpu" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORMCHAIN_WERROR=ON \
             -DCMAKE_TOOLCHAIN_FILE="cmake/linux-$cpu.cmake"
-        cmake --build "build-$cpu" -j "$jobs"
+        quiet cmake --build "build-$cpu" -j "$jobs"
         ctest --test-dir "build-$cpu" --output-on-failure -j "$jobs"
     done
 }

@@ -190,6 +190,11 @@ rm -f "$build"/*.deb
     cat "$scratch/cpack.log" >&2
     fail "cpack -G DEB"
 }
+if grep -E -f "$(dirname "$0")/noise-patterns" "$scratch/cpack.log" >&2; then
+    fail "cpack -G DEB says the lines above, which a user would take for a fault"
+else
+    pass "cpack -G DEB says nothing a user would take for a fault"
+fi
 shopt -s nullglob
 debs=("$build"/*.deb)
 shopt -u nullglob
