@@ -7,11 +7,31 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using orderform::Buffer;
 using orderform::Operation;
 using namespace encodings;
 
 namespace {
+
+// A scratch file for a form's bytes, deleted when closed. Windows' tmpfile()
+// names its file after the process's number and a count, in the root of the
+// drive, and a test whose process gets the number of one just ended can meet
+// that one's file still being deleted, and get no file; GetTempFileName makes
+// a file of a name that no other has.
+std::FILE *scratch_file() {
+#ifdef _WIN32
+    wchar_t dir[MAX_PATH], name[MAX_PATH];
+    if (!GetTempPathW(MAX_PATH, dir) || !GetTempFileNameW(dir, L"frm", 0, name))
+        return nullptr;
+    return _wfopen(name, L"w+bD");
+#else
+    return std::tmpfile();
+#endif
+}
 
 std::string blank_form() {
     std::string form;
@@ -27,7 +47,7 @@ struct Order {
 };
 
 Order read_order(const std::string &bytes) {
-    std::FILE *fp = std::tmpfile();
+    std::FILE *fp = scratch_file();
     std::fwrite(bytes.data(), 1, bytes.size(), fp);
     std::rewind(fp);
     orderform::Reader reader(fp);
@@ -242,7 +262,7 @@ class EncodingTable : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(EncodingTable, ConvertsOnceThenAppliesTheReadingRules) {
     const EncodingCase &c = GetParam();
-    std::FILE *fp = std::tmpfile();
+    std::FILE *fp = scratch_file();
     std::fwrite(c.form.data(), 1, c.form.size(), fp);
     std::rewind(fp);
     orderform::Reader reader(fp);
@@ -316,7 +336,7 @@ class PlaceTable : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlaceTable, TellsWhereEachPieceBegan) {
     const PlaceCase &c = GetParam();
-    std::FILE *fp = std::tmpfile();
+    std::FILE *fp = scratch_file();
     std::fwrite(c.form.data(), 1, c.form.size(), fp);
     std::rewind(fp);
     orderform::Reader reader(fp);
@@ -359,7 +379,7 @@ TEST(Placenl, FindsTheFirstNewlineAnywhereInTheBuffer) {
 }
 
 TEST(FieldRead, AtTheEndLeavesTheBufferAsItWas) {
-    std::FILE *fp = std::tmpfile();
+    std::FILE *fp = scratch_file();
     orderform::Reader reader(fp);
     Buffer buf = {};
     std::strcpy(buf, "kept");
@@ -369,7 +389,7 @@ TEST(FieldRead, AtTheEndLeavesTheBufferAsItWas) {
 }
 
 std::FILE *stream_of(const std::string &bytes) {
-    std::FILE *fp = std::tmpfile();
+    std::FILE *fp = scratch_file();
     std::fwrite(bytes.data(), 1, bytes.size(), fp);
     std::rewind(fp);
     return fp;
@@ -412,7 +432,7 @@ TEST(FieldRead, WritesNothingBehindTheBuffer) {
 }
 
 TEST(Reader, NothingIsReadAfterTheFirstCtrlZ) {
-    std::FILE *fp = std::tmpfile();
+    std::FILE *fp = scratch_file();
     std::fputs("a\x1a\x1a"
                "b\n",
                fp);

@@ -25,7 +25,8 @@ execute_process(COMMAND ${wine} cmd /c exit ${quiet})
 ]])
     # The top folder's tests are read first, before any folder's listing.
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${start_wine})
-    add_test(NAME wine_server_end COMMAND ${FORMCHAIN_WINESERVER_COMMAND} -k)
+    # With --repeat ctest runs it more than once: a server ended already is no fault.
+    add_test(NAME wine_server_end COMMAND sh -c "\"$@\" -k || true" sh ${FORMCHAIN_WINESERVER_COMMAND})
     # A discovered test takes one fixture: the zip's tests take the server by theirs.
     set_tests_properties(wine_server_end PROPERTIES FIXTURES_CLEANUP "wine;unpacked_zip")
 endif()
