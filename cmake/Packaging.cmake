@@ -72,6 +72,23 @@ endif()
 install(TARGETS sheetnew sheetrun argrun RUNTIME DESTINATION ${FORMCHAIN_BINDIR}
         COMPONENT formchain)
 
+# An install writes the list of what it installed, install_manifest.txt, into
+# the build tree as whoever installs, and `cmake -P BUILD/uninstall.cmake`
+# removes what that list names. After `sudo cmake --install` the list is
+# root's, and a user's later install into a prefix of their own could not
+# write it: each install removes the list it is about to replace first (the
+# user's own folder lets them), so that any order of the two works.
+install(CODE "set(formchain_tree [==[${PROJECT_BINARY_DIR}]==])" COMPONENT formchain)
+install(CODE [[
+if(CMAKE_INSTALL_COMPONENT)
+    file(REMOVE "${formchain_tree}/install_manifest_${CMAKE_INSTALL_COMPONENT}.txt")
+else()
+    file(REMOVE "${formchain_tree}/install_manifest.txt")
+endif()
+]] COMPONENT formchain)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/uninstall.cmake.in ${PROJECT_BINARY_DIR}/uninstall.cmake
+               @ONLY)
+
 set(FORMCHAIN_PACKAGE_MAINTAINER "formchain maintainers <maintainers@formchain.invalid>"
     CACHE STRING "Maintainer field of the Debian package: Name <address>")
 

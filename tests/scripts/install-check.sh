@@ -301,6 +301,53 @@ same_or_fail "lintian overrides statically-linked-binary for the programs, and n
         LC_ALL=C sort)" \
     "$(LC_ALL=C sort "$scratch/overridden")"
 
+# --- Install as root and as a user, and uninstall ------------------------------
+# The README's order: `sudo cmake --install` into /usr/local, then a user's own
+# install into a prefix of theirs from the same tree, which the list of what
+# root installed must not stop; `cmake -P BUILD/uninstall.cmake` undoes the
+# latest install. The user is nobody, where root runs this, in a tree whose
+# top folder nobody may write for the while, as a user's own tree is theirs.
+files_left() { find "$1" ! -type d | LC_ALL=C sort; }
+as_user=()
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+    chmod 755 "$scratch"
+    tree_mode=$(stat -c %a "$build")
+    trap 'chmod "$tree_mode" "$build"; rm -rf "$scratch"' EXIT
+    chmod o+w "$build"
+fi
+home="$scratch/home"
+mkdir -p "$home"
+[ ${#as_user[@]} = 0 ] || chown nobody "$home"
+if "${as_user[@]}" cmake --install "$build" --prefix "$home/.local" >"$scratch/user-install.log" 2>&1 &&
+    [ "$(files_under "$home/.local")" = "$(expected_files . | sed 's|^\./||' | LC_ALL=C sort)" ]; then
+    pass "after an install by root, a user's own install from the same tree holds every file"
+else
+    fail "a user's install after root's:"
+    cat "$scratch/user-install.log" >&2
+fi
+"${as_user[@]}" cmake -P "$build/uninstall.cmake" >"$scratch/user-uninstall.log" 2>&1 || true
+if [ -z "$(files_left "$home/.local")" ] && [ ! -e "$home/.local/share/doc/formchain" ] &&
+    [ ! -e "$build/install_manifest.txt" ]; then
+    pass "uninstall removes the user's install, its own folder and the list"
+else
+    fail "after the user's uninstall, left: $(files_left "$home/.local" | tr '\n' ' ')"
+    cat "$scratch/user-uninstall.log" >&2
+fi
+if [ ${#as_user[@]} != 0 ]; then
+    chmod "$tree_mode" "$build"
+    trap 'rm -rf "$scratch"' EXIT
+fi
+rm -rf "$dest"
+DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
+DESTDIR="$dest" cmake -P "$build/uninstall.cmake" >"$scratch/uninstall.log" 2>&1 || true
+if [ -z "$(files_left "$dest")" ] && [ ! -e "$build/install_manifest.txt" ]; then
+    pass "uninstall as root removes root's install"
+else
+    fail "after root's uninstall, left: $(files_left "$dest" | tr '\n' ' ')"
+    cat "$scratch/uninstall.log" >&2
+fi
+
 if [ "$failures" != 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
