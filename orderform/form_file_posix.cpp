@@ -113,8 +113,13 @@ bool close(int fd) {
 } // namespace io
 
 // Values and file names are bytes here: a form without a mark is read as it is.
-const std::string *dos_code_page() {
-    return nullptr;
+bool dos_text() {
+    return false;
+}
+
+int dos_character(unsigned char lead, int, std::string &utf8) {
+    utf8.assign(1, static_cast<char>(lead));
+    return 1;
 }
 
 } // namespace orderform

@@ -33,8 +33,10 @@ static std::FILE *stream_on(int fd, std::string &why) {
 // Windows the name of a file that is still open stays until the last handle
 // goes (under Wine, on FAT and on older Windows), so the closing listing would
 // still show the form. A private copy, gone when closed, leaves the form
-// itself closed. Null when no copy can be made.
-static HANDLE private_copy(HANDLE form) {
+// itself closed. Null when no copy can be made; `unread` is then the error
+// of a read of the form that failed, which is no end of the form.
+static HANDLE private_copy(HANDLE form, DWORD &unread) {
+    unread = 0;
     char dir[MAX_PATH + 1], name[MAX_PATH + 1];
     DWORD length = GetTempPathA(sizeof dir, dir);
     if (length == 0 || length > MAX_PATH || GetTempFileNameA(dir, "odr", 0, name) == 0)
@@ -48,11 +50,15 @@ static HANDLE private_copy(HANDLE form) {
     char bytes[4096];
     DWORD got, put;
     bool copied;
-    while ((copied = ReadFile(form, bytes, sizeof bytes, &got, nullptr)) && got > 0) {
-        if (!WriteFile(copy, bytes, got, &put, nullptr) || put != got) {
+    for (;;) {
+        if (!ReadFile(form, bytes, sizeof bytes, &got, nullptr)) {
+            unread = GetLastError();
             copied = false;
             break;
         }
+        copied = got == 0;
+        if (copied || !WriteFile(copy, bytes, got, &put, nullptr) || put != got)
+            break;
     }
     if (!copied || SetFilePointer(copy, 0, nullptr, FILE_BEGIN) != 0) {
         CloseHandle(copy);
@@ -83,9 +89,15 @@ std::FILE *open_for_reading(std::string &why) {
         why = "not a regular file";
         return nullptr;
     }
-    if (HANDLE copy = private_copy(handle)) {
+    DWORD unread;
+    if (HANDLE copy = private_copy(handle, unread)) {
         CloseHandle(handle);
         handle = copy;
+    } else if (unread != 0) {
+        CloseHandle(handle);
+        why = std::strerror(unread == ERROR_ACCESS_DENIED || unread == ERROR_LOCK_VIOLATION ? EACCES
+                                                                                            : EIO);
+        return nullptr;
     } else {
         SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
     }
@@ -206,24 +218,30 @@ static UINT oem_code_page() {
     return cp;
 }
 
-const std::string *dos_code_page() {
-    static std::string table[128];
-    static bool made = false;
-    if (!made) {
-        UINT cp = oem_code_page();
-        for (int b = 0x80; b <= 0xFF; ++b) {
-            char byte = static_cast<char>(b);
-            wchar_t wide[2];
-            char utf8[8];
-            int n = MultiByteToWideChar(cp, 0, &byte, 1, wide, 2);
-            int m = n > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, n, utf8, sizeof utf8, nullptr,
-                                                nullptr)
-                          : 0;
-            table[b - 0x80] = m > 0 ? std::string(utf8, m) : "\xEF\xBF\xBD"; // U+FFFD
-        }
-        made = true;
+bool dos_text() {
+    return true;
+}
+
+static std::string utf8_of(const wchar_t *wide, int n) {
+    char utf8[8];
+    int m =
+        n > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, n, utf8, sizeof utf8, nullptr, nullptr) : 0;
+    return m > 0 ? std::string(utf8, m) : "\xEF\xBF\xBD"; // U+FFFD
+}
+
+// A double-byte code page (932, 936, 949, 950) holds most of its letters in
+// a lead byte and a trail byte, which only make a letter together.
+int dos_character(unsigned char lead, int trail, std::string &utf8) {
+    static const UINT cp = oem_code_page();
+    const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    wchar_t wide[2];
+    if (!IsDBCSLeadByteEx(cp, lead)) {
+        utf8 = utf8_of(wide, MultiByteToWideChar(cp, 0, bytes, 1, wide, 2));
+        return 1;
     }
-    return table;
+    int n = trail == EOF ? 0 : MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes, 2, wide, 2);
+    utf8 = utf8_of(wide, n);
+    return n > 0 ? 2 : 1;
 }
 
 } // namespace orderform

@@ -2,6 +2,7 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace orderform {
@@ -57,34 +58,44 @@ Reader::Reader(std::FILE *fp) : fp_(fp) {
     } else if (got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
         encoding_ = Encoding::utf16be;
         offset_ = 2;
-    } else if (dos_code_page() != nullptr) {
+    } else if (got < sizeof mark && std::ferror(fp_)) {
+        error_ = errno;
+    } else if (dos_text()) {
         std::rewind(fp_);
         if (!is_utf8(fp_))
             encoding_ = Encoding::dos;
     }
-    // A UTF-16 form is converted once through to its end first, so that one
-    // that cannot be converted whole is known before any of it is used.
+    // The form is read and converted once through to its end first, so that
+    // one that cannot be read or converted whole is known before any of it
+    // is used. A form that cannot be read is then read no further.
     long start = offset_;
-    if (encoding_ == Encoding::utf16le || encoding_ == Encoding::utf16be) {
-        std::fseek(fp_, start, SEEK_SET);
-        int c;
-        while ((c = next_byte()) != EOF && c != ctrl_z) {
-        }
-        ended_ = false;
-        pending_at_ = pending_end_ = 0;
-        offset_ = start;
-    }
     std::fseek(fp_, start, SEEK_SET);
+    int c;
+    while (error_ == 0 && (c = next_byte()) != EOF && c != ctrl_z) {
+    }
+    ended_ = error_ != 0;
+    pending_at_ = pending_end_ = 0;
+    offset_ = start;
+    std::fseek(fp_, start, SEEK_SET);
+}
+
+bool Reader::failed() {
+    if (error_ == 0 && std::ferror(fp_))
+        error_ = errno != 0 ? errno : EIO;
+    return error_ != 0;
 }
 
 bool Reader::unit(unsigned &u) {
     int first = std::fgetc(fp_);
-    if (first == EOF)
+    if (first == EOF) {
+        failed();
         return false;
+    }
     int second = std::fgetc(fp_);
     if (second == EOF) {
-        trouble_ = "not valid UTF-16 at byte " + std::to_string(offset_) +
-                   " (half a character at the end); read up to there";
+        if (!failed())
+            trouble_ = "not valid UTF-16 at byte " + std::to_string(offset_) +
+                       " (half a character at the end); read up to there";
         return false;
     }
     offset_ += 2;
@@ -97,15 +108,37 @@ bool Reader::convert_next() {
     pending_at_ = pending_end_ = 0;
     if (encoding_ == Encoding::bytes || encoding_ == Encoding::utf8 || encoding_ == Encoding::dos) {
         int c = std::fgetc(fp_);
-        if (c == EOF)
+        if (c == EOF) {
+            failed();
             return false;
-        ++offset_;
+        }
+        long at = offset_++;
         if (encoding_ == Encoding::dos && c >= 0x80) {
-            const std::string &utf8 = dos_code_page()[c - 0x80];
+            // A letter of a double-byte code page is converted whole.
+            int trail = std::fgetc(fp_);
+            std::string utf8;
+            if (dos_character(static_cast<unsigned char>(c), trail, utf8) == 2)
+                ++offset_;
+            else if (trail != EOF)
+                std::ungetc(trail, fp_);
+            else if (failed())
+                return false;
             pending_end_ = static_cast<int>(std::min(utf8.size(), sizeof pending_));
             std::memcpy(pending_, utf8.data(), pending_end_);
-        } else {
+            return true;
+        }
+        pending_[pending_end_++] = static_cast<unsigned char>(c);
+        if (encoding_ != Encoding::utf8 || c < 0x80)
+            return true;
+        // A form that says it is UTF-8 is read up to its first byte that is not.
+        for (int span = text::announced(static_cast<unsigned char>(c));
+             pending_end_ < span && (c = std::fgetc(fp_)) != EOF; ++offset_)
             pending_[pending_end_++] = static_cast<unsigned char>(c);
+        if (c == EOF && failed())
+            return false;
+        if (utf8_length(pending_, pending_end_) == 0) {
+            trouble_ = "not valid UTF-8 at byte " + std::to_string(at) + "; read up to there";
+            return false;
         }
         return true;
     }

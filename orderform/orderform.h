@@ -57,15 +57,22 @@ class Reader {
     // where the conversion stopped, as a form that ends early does.
     const std::string &trouble() const { return trouble_; }
 
+    // 0, or the errno of a read of the form that failed. A form that cannot
+    // be read is no form at all: it yields nothing, from its first line on.
+    // Known from the start, as the form is read through once at the outset.
+    int error() const { return error_; }
+
   private:
     friend bool read_line(Reader &reader, Buffer &buf);
     int text_byte();        // the next byte of the DOS text, or EOF
     int next_byte();        // the next byte after the conversion, or EOF
     bool convert_next();    // converts one character into pending_
     bool unit(unsigned &u); // the next UTF-16 code unit
+    bool failed();          // whether the stream ended by a failed read, kept in error_
     std::FILE *fp_;
     Encoding encoding_ = Encoding::bytes;
     std::string trouble_;
+    int error_ = 0;
     long offset_ = 0;          // of the next byte of the stream
     unsigned char pending_[4]; // a converted character not yet taken
     int pending_at_ = 0, pending_end_ = 0;
@@ -75,10 +82,16 @@ class Reader {
     Place next_, piece_; // of the next character, of the last piece
 };
 
-// Where forms without a mark that are not UTF-8 are DOS text: the UTF-8 of
-// each byte from 0x80 to 0xFF in the system's OEM code page. Null where bytes
-// stay bytes. In each platform's file.
-const std::string *dos_code_page();
+// Whether forms without a mark that are not UTF-8 are DOS text here, in the
+// system's OEM code page; where they are not, bytes stay bytes. In each
+// platform's file, as is the conversion below.
+bool dos_text();
+
+// The DOS character that the byte `lead`, 0x80 or above, begins, as UTF-8 in
+// `utf8`: that byte alone, or with `trail` (the next byte, or EOF) a letter of
+// a double-byte code page. How many bytes it took, 1 or 2; a lead byte whose
+// trail byte makes no letter is U+FFFD, and the trail byte is read anew.
+int dos_character(unsigned char lead, int trail, std::string &utf8);
 
 // Reads the next line into `buf`, up to and including its newline, storing at
 // most 49 characters (never part of one) and a terminator. What is left of a

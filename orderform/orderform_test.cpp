@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -248,6 +251,20 @@ const EncodingCase encoding_cases[] = {
      ""},
     {"utf16_beyond_the_first_plane", utf16(u"EZ\n\U00020BB7\U0010FFFD\nk\n", true),
      Encoding::utf16le, "EZ", "\xF0\xA0\xAE\xB7\xF4\x8F\xBF\xBD", "k", none, ""},
+    // A form that says it is UTF-8 is read up to its first byte that is not,
+    // as a UTF-16 one is; after the first Ctrl-Z nothing is read at all.
+    {"utf8_mark_and_a_byte_that_is_not", utf8_mark + "TR\r\ncaf\x82.txt\r\nk\r\n", Encoding::utf8,
+     "TR", "caf", none, none, "not valid UTF-8 at byte 10" + in_part},
+    {"utf8_mark_and_an_overlong_sequence", utf8_mark + "EZ\nf\xC0\x80\nk\n", Encoding::utf8, "EZ",
+     "f", none, none, "not valid UTF-8 at byte 7" + in_part},
+    {"utf8_mark_and_a_surrogate", utf8_mark + "EZ\nf\n\xED\xA0\x80\n", Encoding::utf8, "EZ", "f",
+     none, none, "not valid UTF-8 at byte 8" + in_part},
+    {"utf8_mark_and_a_letter_cut_short", utf8_mark + "EZ\nf\nk\xE6\x97", Encoding::utf8, "EZ", "f",
+     "k", none, "not valid UTF-8 at byte 9" + in_part},
+    {"utf8_mark_and_a_letter_cut_by_a_line_end", utf8_mark + "EZ\nf\xE6\x97\nk\n", Encoding::utf8,
+     "EZ", "f", none, none, "not valid UTF-8 at byte 7" + in_part},
+    {"utf8_mark_and_a_bad_byte_after_ctrl_z", utf8_mark + "EZ\nf\nk\n\x1A\xFF", Encoding::utf8,
+     "EZ", "f", "k", none, ""},
     {"dos_code_page", "EZ\r\n" + dos_cafe_bytes + "\r\napple\r\n", dos, "EZ", dos_cafe, "apple",
      none, ""},
     {"dos_name_of_29_letters", "EZ\r\n" + dos_e25txt_bytes + "\r\napple\r\n", dos, "EZ", dos_e25txt,
@@ -430,6 +447,58 @@ TEST(FieldRead, WritesNothingBehindTheBuffer) {
         std::fclose(fp);
     }
 }
+
+#ifdef __GLIBC__
+// A stream whose reads go well for `good` bytes of the form, then fail.
+struct Failing {
+    std::string form;
+    std::size_t good, at = 0;
+};
+
+std::FILE *failing_stream(Failing &f) {
+    cookie_io_functions_t io = {};
+    io.read = [](void *cookie, char *buf, std::size_t size) -> ssize_t {
+        auto &f = *static_cast<Failing *>(cookie);
+        if (f.at >= f.good) {
+            errno = EIO;
+            return -1;
+        }
+        std::size_t n = std::min({size, f.good - f.at, f.form.size() - f.at});
+        std::memcpy(buf, f.form.data() + f.at, n);
+        f.at += n;
+        return static_cast<ssize_t>(n);
+    };
+    io.seek = [](void *cookie, off64_t *offset, int whence) -> int {
+        auto &f = *static_cast<Failing *>(cookie);
+        f.at = static_cast<std::size_t>(whence == SEEK_SET ? *offset : f.at + *offset);
+        *offset = static_cast<off64_t>(f.at);
+        return 0;
+    };
+    return fopencookie(&f, "rb", io);
+}
+
+// A read that fails is no end of the form, wherever it comes: the form
+// yields nothing, not even the lines before it, and the reason is kept.
+TEST(Reader, AFormThatCannotBeReadYieldsNothing) {
+    const std::string order = "*\r\nTR\r\ndata.txt\r\napple\r\npear\r\n";
+    for (const std::string &form : {order, utf8_mark + order, utf16(u"TR\r\nf\r\nk\r\n", true)}) {
+        for (std::size_t good : {std::size_t{0}, std::size_t{2}, std::size_t{12}}) {
+            Failing f{form, good};
+            std::FILE *fp = failing_stream(f);
+            ASSERT_NE(fp, nullptr);
+            std::setvbuf(fp, nullptr, _IONBF, 0); // each read reaches the cookie
+            orderform::Reader reader(fp);
+            EXPECT_EQ(reader.error(), EIO) << good << " good bytes of " << form;
+            Buffer buf = {}, cmd = {};
+            EXPECT_FALSE(orderform::header_skip(reader, buf, cmd)) << good;
+            char c[4];
+            EXPECT_EQ(reader.get(c), 0) << good;
+            EXPECT_EQ(reader.trouble(), "") << good;
+            std::fclose(fp);
+        }
+    }
+}
+#endif
 
 TEST(Reader, NothingIsReadAfterTheFirstCtrlZ) {
     std::FILE *fp = scratch_file();

@@ -7,6 +7,7 @@
 #include "program.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using chain::run;
@@ -70,6 +71,12 @@ int main() {
     else if (!told_if_spilled(orderform::field_read(form, keyword), form, "keyword"))
         missing = "no keyword line";
     Operation operation = orderform::operation(cmd);
+    // A read that failed is no end of the form: nothing more runs, and the
+    // form is kept, as one that cannot be opened is.
+    if (form.error() != 0) {
+        diag::warnx("%s: %s", orderform::form_name, std::strerror(form.error()));
+        return 1;
+    }
 
     // ref.
     if (missing != nullptr) {

@@ -201,6 +201,16 @@ const Case encoding_cases[] = {
            true),
      opening + tool("ref data.txt apple") + tool("tr temp.txt apple pe") + closing,
      "sheetrun: odrform.txt: not valid UTF-16 at byte 48 (a lone surrogate); read up to there\n"},
+    // What a form marked UTF-8 holds is UTF-8 up to its first byte that is
+    // not: the form ends there, as it is said.
+    {"utf8_mark_and_a_byte_that_is_not",
+     utf8_mark + "TR\r\n" + dos_cafe_bytes + "\r\napple\r\npear\r\n", opening + closing,
+     "sheetrun: odrform.txt: not valid UTF-8 at byte 10; read up to there\n"
+     "sheetrun: odrform.txt: no keyword line\n"},
+    {"utf8_mark_and_a_bad_byte_after_the_order",
+     utf8_mark + "EZ\r\ndata.txt\r\napple\r\n" + dos_cafe_bytes + "\r\n",
+     opening + tool("ref data.txt apple") + tool("ez temp.txt apple") + closing,
+     "sheetrun: odrform.txt: not valid UTF-8 at byte 27; read up to there\n"},
     {"utf16_odd_length", utf16(u"EZ\r\ndata.txt\r\n", false) + "x", opening + closing,
      "sheetrun: odrform.txt: not valid UTF-16 at byte 30 (half a character at the end); read up "
      "to there\n"

@@ -93,11 +93,16 @@ TEST(Sheetrun, BlankFormOutputByteForByte) {
 }
 
 // Without a readable form nothing beyond the sweep runs: no tool, no deletion.
+// A read that fails is not the end of the form, whatever was read before it.
 struct Unreadable {
     const char *name;
     void (*make)(const Scratch &);
     const char *err;
+    long long reads_fail_from = -1; // on a disk whose reads of the form fail from there on
 };
+
+const std::string eio = "sheetrun: odrform.txt: Input/output error\n";
+const std::string ez_order = form("EZ", "data.txt\r\napple\r\n");
 
 const Unreadable unreadable[] = {
     {"missing", [](const Scratch &) {}, "sheetrun: odrform.txt: No such file or directory\n"},
@@ -109,7 +114,26 @@ const Unreadable unreadable[] = {
     {"link_to_dev_zero",
      [](const Scratch &d) { ASSERT_EQ(symlink("/dev/zero", d.file("odrform.txt").c_str()), 0); },
      "sheetrun: odrform.txt: not a regular file\n"},
+    // A regular file whose first read fails: the program's memory at address 0.
+    {"link_to_proc_self_mem",
+     [](const Scratch &d) {
+         ASSERT_EQ(symlink("/proc/self/mem", d.file("odrform.txt").c_str()), 0);
+     },
+     eio.c_str()},
+#ifdef READFAILS_EXE
+    {"reads_fail", [](const Scratch &d) { d.write("odrform.txt", ez_order); }, eio.c_str(), 0},
+    // 100 header lines, 5,000 bytes: a read of the first 4,096 goes through.
+    {"reads_fail_in_the_header",
+     [](const Scratch &d) {
+         d.write("odrform.txt", times(std::string(48, '*') + "\r\n", 100) + ez_order);
+     },
+     eio.c_str(), 4096},
+#endif
 };
+
+void PrintTo(const Unreadable &row, std::ostream *os) {
+    *os << row.name;
+}
 
 class SheetrunUnreadable : public testing::TestWithParam<Unreadable> {};
 
@@ -119,7 +143,17 @@ TEST_P(SheetrunUnreadable, StopsAfterTheSweep) {
     dir.write("temp.txt", "kept\n");
     std::vector<std::string> before = dir.list();
 
-    testsupport::Recorded run = sheetrun(dir);
+    testsupport::Command command{SHEETRUN_EXE, {}, dir.path(), "", {{"COMSPEC", RECORDER_EXE}}, 10};
+#ifdef READFAILS_EXE
+    if (GetParam().reads_fail_from >= 0) {
+        command.args = {dir.file("odrform.txt"), std::to_string(GetParam().reads_fail_from),
+                        command.program};
+        command.program = READFAILS_EXE;
+    }
+#endif
+    testsupport::Recorded run = testsupport::run_recorded(command);
+    if (run.result.status == 77)
+        GTEST_SKIP() << "no seccomp filter here: " << run.result.err;
     EXPECT_EQ(run.commands, std::vector<std::string>{"cleanup 30"});
     EXPECT_EQ(run.result.out, "> cleanup 30\nBefore files sweeped.\n");
     EXPECT_EQ(run.result.err, GetParam().err);

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# sheetrun.exe under Wine on a system whose OEM code page is a double-byte
+# one, 932, as Wine takes it from a Japanese Unix locale, made here from the
+# system's locale sources: a DOS form is converted with the code page as a
+# whole, a lead byte and its trail byte one letter. Wine takes the locale
+# from the Unix side of each program, not from the environment a Windows
+# program hands on, so the run starts here, with COMSPEC at the recording
+# interpreter set by cmd.exe. Standard output, standard error and the
+# command lines byte for byte.
+#   tests/scripts/windows-code-page-check.sh SHEETRUN_EXE RECORDER_EXE EMULATOR...
+set -euo pipefail
+usage="usage: tests/scripts/windows-code-page-check.sh SHEETRUN_EXE RECORDER_EXE EMULATOR..."
+sheetrun=${1:?$usage}
+recorder=${2:?$usage}
+shift 2
+# The emulator ends in Wine, after the assignments that env makes; the
+# locale's come last, so that they hold.
+emulator=("${@:1:$#-1}")
+wine=${*: -1}
+
+# shellcheck source=tests/scripts/pass-fail.sh
+. "$(dirname "$0")/pass-fail.sh"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+localedef -i ja_JP -f UTF-8 "$scratch/ja_JP.UTF-8" ||
+    { fail "no ja_JP locale could be made (Debian's locales package has its sources)"; exit 1; }
+windows() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
+
+# What the run shows for an EZ order on FILE with the keyword apple.
+expected_out() { # FILE
+    local ref="ref $1 apple" ez="ez temp.txt apple"
+    printf '> cleanup 30\r\nBefore files sweeped.\r\n%s\r\n> pause\r\n> %s\r\n' "$ref" "$ref"
+    printf '%s\r\n> pause\r\n> %s\r\n> del odrform.txt\r\nProcess Finished.\r\n' "$ez" "$ez"
+    printf '> del temp.txt\r\n> dir *.txt | more\r\n> pause\r\n'
+}
+expected_lines() { # FILE
+    printf '%s\n' "cleanup 30" pause "ref $1 apple" pause "ez temp.txt apple" "del odrform.txt" \
+        "del temp.txt" "dir *.txt | more" pause
+}
+
+case_of() { # WHAT FILE_BYTES EXPECTED_FILE
+    local what=$1 dir
+    dir=$(mktemp -d "$scratch/run.XXXXXX")
+    printf '*\r\nEZ\r\n%s\r\napple\r\n' "$2" >"$dir/odrform.txt"
+    (cd "$dir" && "${emulator[@]}" LC_ALL=ja_JP.UTF-8 LOCPATH="$scratch" "$wine" cmd /c \
+        "set COMSPEC=$(windows "$recorder")&& set RECORDER_LOG=log&& $(windows "$sheetrun")" \
+        </dev/null >out 2>err) || true
+    same_or_fail "$what: standard output" "$(expected_out "$3" | od -An -c)" "$(od -An -c "$dir/out")"
+    same_or_fail "$what: nothing on standard error" "" "$(od -An -c "$dir/err")"
+    same_or_fail "$what: the command lines" "$(expected_lines "$3")" "$(tr '\0' '\n' <"$dir/log")"
+}
+
+nichi=$'\x93\xFA' hon=$'\x96\x7B' # 日 and 本 in code page 932
+case_of "a name in code page 932" "$nichi$hon.txt" "日本.txt"
+# 60 bytes, 30 letters: read whole, as the two bytes of a letter count once.
+case_of "a name of 30 letters" "$(for _ in $(seq 30); do printf '%s' "$nichi"; done)" \
+    "$(for _ in $(seq 30); do printf '日'; done)"
+# Half-width katakana are single bytes of the same range as the lead bytes.
+case_of "half-width katakana" $'\xB1\xB2.txt' "ｱｲ.txt"
+# A lead byte whose next byte makes no letter stands for none; the line end
+# behind it is still one.
+case_of "a lead byte without its trail byte" $'ab\x93' $'ab\xEF\xBF\xBD' # U+FFFD
+
+[ "$failures" = 0 ]
