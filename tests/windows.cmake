@@ -71,6 +71,18 @@ if(CMAKE_CROSSCOMPILING_EMULATOR AND FORMCHAIN_SCRIPT)
                      $<TARGET_FILE:sheetrun> ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 
+# Standard output a pipe whose reader has gone; a form whose reads fail, and
+# DOS forms in a double-byte OEM code page, which Wine takes from the Unix
+# locale of the program itself.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME windows_sheetrun
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-sheetrun-check.sh
+                     $<TARGET_FILE:sheetrun> $<TARGET_FILE:recorder> ${CMAKE_CROSSCOMPILING_EMULATOR})
+    add_test(NAME windows_closed_pipe
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-closed-pipe-check.sh
+                     $<TARGET_FILE:sheetrun> $<TARGET_FILE:argrun> ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+
 # sheetnew at links of the Unix side and on a full disk, which a Windows
 # program under Wine cannot make for itself.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
@@ -84,7 +96,8 @@ if(under_wine)
     add_test(NAME windows_wine_streams
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-wine-streams-check.sh
                      ${CMAKE_CROSSCOMPILING_EMULATOR})
-    foreach(test windows_console windows_pager windows_sheetnew windows_wine_streams)
+    foreach(test windows_console windows_pager windows_sheetnew windows_sheetrun windows_closed_pipe
+                 windows_wine_streams)
         if(TEST ${test})
             set_tests_properties(${test} ${under_wine})
         endif()

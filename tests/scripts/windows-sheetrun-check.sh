@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# sheetrun.exe under Wine on a system whose OEM code page is a double-byte
-# one, 932, as Wine takes it from a Japanese Unix locale, made here from the
-# system's locale sources: a DOS form is converted with the code page as a
-# whole, a lead byte and its trail byte one letter. Wine takes the locale
-# from the Unix side of each program, not from the environment a Windows
-# program hands on, so the run starts here, with COMSPEC at the recording
+# sheetrun.exe under Wine at forms that only the Unix side can make: a link
+# to a file whose reads fail, and DOS forms on a system whose OEM code page
+# is a double-byte one, 932, as Wine takes it from a Japanese Unix locale,
+# made here from the system's locale sources. Wine takes the locale from the
+# Unix side of each program, not from the environment a Windows program
+# hands on, so each run starts here, with COMSPEC at the recording
 # interpreter set by cmd.exe. Standard output, standard error and the
 # command lines byte for byte.
-#   tests/scripts/windows-code-page-check.sh SHEETRUN_EXE RECORDER_EXE EMULATOR...
+#   tests/scripts/windows-sheetrun-check.sh SHEETRUN_EXE RECORDER_EXE EMULATOR...
 set -euo pipefail
-usage="usage: tests/scripts/windows-code-page-check.sh SHEETRUN_EXE RECORDER_EXE EMULATOR..."
+usage="usage: tests/scripts/windows-sheetrun-check.sh SHEETRUN_EXE RECORDER_EXE EMULATOR..."
 sheetrun=${1:?$usage}
 recorder=${2:?$usage}
 shift 2
@@ -39,13 +39,29 @@ expected_lines() { # FILE
         "del temp.txt" "dir *.txt | more" pause
 }
 
+run_in() { # DIR LOCALE
+    (cd "$1" && "${emulator[@]}" LC_ALL="$2" LOCPATH="$scratch" "$wine" cmd /c \
+        "set COMSPEC=$(windows "$recorder")&& set RECORDER_LOG=log&& $(windows "$sheetrun")" \
+        </dev/null >out 2>err) || true
+}
+
+# A read that fails is no end of the form: the run stops after the sweep,
+# and the form stays. The program's memory at address 0 cannot be read.
+dir=$(mktemp -d "$scratch/run.XXXXXX")
+ln -s /proc/self/mem "$dir/odrform.txt"
+run_in "$dir" C.UTF-8
+same_or_fail "a form whose read fails: standard output" \
+    "$(printf '> cleanup 30\r\nBefore files sweeped.\r\n' | od -An -c)" "$(od -An -c "$dir/out")"
+same_or_fail "a form whose read fails: standard error" \
+    "$(printf 'sheetrun: odrform.txt: Input/output error\r\n' | od -An -c)" "$(od -An -c "$dir/err")"
+same_or_fail "a form whose read fails: the command lines" "cleanup 30" "$(tr '\0' '\n' <"$dir/log")"
+same_or_fail "a form whose read fails: the form is kept" /proc/self/mem "$(readlink "$dir/odrform.txt")"
+
 case_of() { # WHAT FILE_BYTES EXPECTED_FILE
     local what=$1 dir
     dir=$(mktemp -d "$scratch/run.XXXXXX")
     printf '*\r\nEZ\r\n%s\r\napple\r\n' "$2" >"$dir/odrform.txt"
-    (cd "$dir" && "${emulator[@]}" LC_ALL=ja_JP.UTF-8 LOCPATH="$scratch" "$wine" cmd /c \
-        "set COMSPEC=$(windows "$recorder")&& set RECORDER_LOG=log&& $(windows "$sheetrun")" \
-        </dev/null >out 2>err) || true
+    run_in "$dir" ja_JP.UTF-8
     same_or_fail "$what: standard output" "$(expected_out "$3" | od -An -c)" "$(od -An -c "$dir/out")"
     same_or_fail "$what: nothing on standard error" "" "$(od -An -c "$dir/err")"
     same_or_fail "$what: the command lines" "$(expected_lines "$3")" "$(tr '\0' '\n' <"$dir/log")"
