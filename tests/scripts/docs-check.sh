@@ -179,6 +179,8 @@ for doc in README.md windows/README.txt; do
     says "$doc: Wine takes names and arguments through the Unix locale, and the line that sets one" \
         "$top/$doc" "LANG=C.UTF-8"
 done
+says "README.md: an uninstall beside the install" "$top/README.md" \
+    "cmake -P build-demo/uninstall.cmake"
 # The README's second command, and beside it what it does to the machine.
 if sed -n '1,/^## /p' "$top/README.md" | grep -q binfmt_misc; then
     pass "README.md: binfmt_misc is said beside the second command"
