@@ -19,14 +19,17 @@ trap 'rm -rf "$scratch"' EXIT
 # The commit checked out, with any change to its files not yet committed.
 commit=$(git -C "$source_dir" stash create)
 [ -n "$commit" ] || commit=$(git -C "$source_dir" rev-parse HEAD)
-# The one date of a build is the commit's, taken from git when the caller
-# gives none: the caller's is left out here, so that both builds take it so.
+# The one date of a build is the caller's SOURCE_DATE_EPOCH, or else the
+# commit's from git: the first build takes it from git, the second is given
+# it, as the commit's date (nobody could not read the objects its clone
+# shares with the repository here).
 unset SOURCE_DATE_EPOCH
 folders=("$scratch/one" "$scratch/the-second-checkout")
 for dir in "${folders[@]}"; do
     git clone -q --shared --no-checkout "$source_dir" "$dir"
     git -C "$dir" -c advice.detachedHead=false checkout -q "$commit"
 done
+commit_date=$(git -C "${folders[1]}" log -1 --format=%ct)
 # The second checkout as if made years before: every file's time then.
 find "${folders[1]}" -exec touch -h -d '2001-02-03 04:05:06' {} +
 # And, where root runs this, built by another user, whose files the package
@@ -37,6 +40,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2
     chown -R nobody "${folders[1]}"
     second_builder=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="${folders[1]}")
 fi
+second_builder+=(env SOURCE_DATE_EPOCH="$commit_date")
 
 # BUILD_DIR KIND CMAKE_ARGS...: configures, builds and packages one tree,
 # as the second builder in the second checkout.
