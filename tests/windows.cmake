@@ -78,6 +78,10 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME windows_sheetrun
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-sheetrun-check.sh
                      $<TARGET_FILE:sheetrun> $<TARGET_FILE:recorder> ${CMAKE_CROSSCOMPILING_EMULATOR})
+    # Wine keeps the locale's formats in the prefix's registry, which a
+    # Japanese run rewrites: any test beside it would list its folder with
+    # Japanese dates, so it runs alone.
+    set_tests_properties(windows_sheetrun PROPERTIES RUN_SERIAL TRUE)
     add_test(NAME windows_closed_pipe
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-closed-pipe-check.sh
                      $<TARGET_FILE:sheetrun> $<TARGET_FILE:argrun> ${CMAKE_CROSSCOMPILING_EMULATOR})
