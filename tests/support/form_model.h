@@ -1,7 +1,8 @@
 // The order form's reading rules at their plainest, written apart from the
 // reader itself so that the fuzzer and the hostile-input table can hold the
-// reader to them: a UTF-8 byte order mark dropped, UTF-16 after its mark
-// turned into UTF-8 up to the first unit that does not convert; then the
+// reader to them: a UTF-8 byte order mark dropped and the form read up to its
+// first byte that is not UTF-8, UTF-16 after its mark turned into UTF-8 up to
+// the first unit that does not convert; then the
 // bytes before the first Ctrl-Z with every carriage return gone, taken in pieces of at most 49
 // characters that end after a newline, where a character is a well-formed UTF-8 sequence or else
 // one byte; a value is its piece up to a newline or a NUL.
@@ -24,32 +25,6 @@ inline void put_utf8(std::string &out, unsigned long code) {
     out += static_cast<char>(lead[extra] | (code >> (6 * extra)));
     for (int i = extra - 1; i >= 0; --i)
         out += static_cast<char>(0x80 | ((code >> (6 * i)) & 0x3F));
-}
-
-// Where bytes stay bytes (not Windows): a form without a mark is as it is.
-inline std::string decoded(std::string_view form) {
-    if (form.substr(0, 3) == "\xEF\xBB\xBF")
-        return std::string(form.substr(3));
-    bool le = form.substr(0, 2) == "\xFF\xFE", be = form.substr(0, 2) == "\xFE\xFF";
-    if (!le && !be)
-        return std::string(form);
-    std::vector<unsigned> units;
-    for (size_t i = 2; i + 1 < form.size(); i += 2) {
-        unsigned a = static_cast<unsigned char>(form[i]),
-                 b = static_cast<unsigned char>(form[i + 1]);
-        units.push_back(le ? b << 8 | a : a << 8 | b);
-    }
-    std::string out;
-    for (size_t i = 0; i < units.size(); ++i) {
-        unsigned long u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF)
-            u = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00);
-        else if (u >= 0xD800 && u <= 0xDFFF)
-            break;
-        put_utf8(out, u);
-    }
-    return out;
 }
 
 // The bytes of the character at `at`: a well-formed UTF-8 sequence by the
@@ -76,6 +51,39 @@ inline std::string::size_type char_length(const std::string &s, std::string::siz
         if (!in(byte(i), 0x80, 0xBF))
             return 1;
     return n;
+}
+
+// Where bytes stay bytes (not Windows): a form without a mark is as it is; one
+// marked UTF-8 ends before its first byte that is not.
+inline std::string decoded(std::string_view form) {
+    if (form.substr(0, 3) == "\xEF\xBB\xBF") {
+        std::string text(form.substr(3));
+        std::string::size_type at = 0;
+        while (at < text.size() &&
+               (static_cast<unsigned char>(text[at]) < 0x80 || char_length(text, at) > 1))
+            at += char_length(text, at);
+        return text.substr(0, at);
+    }
+    bool le = form.substr(0, 2) == "\xFF\xFE", be = form.substr(0, 2) == "\xFE\xFF";
+    if (!le && !be)
+        return std::string(form);
+    std::vector<unsigned> units;
+    for (size_t i = 2; i + 1 < form.size(); i += 2) {
+        unsigned a = static_cast<unsigned char>(form[i]),
+                 b = static_cast<unsigned char>(form[i + 1]);
+        units.push_back(le ? b << 8 | a : a << 8 | b);
+    }
+    std::string out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        unsigned long u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF)
+            u = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00);
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            break;
+        put_utf8(out, u);
+    }
+    return out;
 }
 
 inline std::string::size_type characters(const std::string &s) {
