@@ -222,6 +222,16 @@ else
     fail "bench/LOG.md holds no figures"
 fi
 
+# HACKING.md's layout names every folder at the top of the tree.
+layout=$(awk '/^## The layout/ { on = 1; next } on && /^## / { exit } on' "$top/HACKING.md")
+unnamed=()
+for folder in "$top"/* "$top"/.ci; do
+    name=${folder##*/}
+    [ -d "$folder" ] && [[ $name != build* ]] || continue
+    [[ $layout == *"\`$name/\`"* ]] || unnamed+=("$name/")
+done
+same_or_fail "HACKING.md: its layout names every folder at the top of the tree" "" "${unnamed[*]}"
+
 # Every file and folder HACKING.md names is in the tree, its layout above all:
 # a path from the top as it stands, a bare name (a file of a folder the text
 # has just named) anywhere. Build trees, devices and patterns are no file of it.
