@@ -121,6 +121,12 @@ cpu_trees() {
     done
 }
 
+# Each stage's time, said at the end, as HACKING.md's table of stages gives it.
+times=()
 for name in "$@"; do
+    started=$SECONDS
     "stage_$name"
+    times+=("$(printf '%-11s %5d s' "$name" $((SECONDS - started)))")
 done
+stage "Time of each stage"
+printf '%s\n' "${times[@]}"
