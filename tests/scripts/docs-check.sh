@@ -74,9 +74,9 @@ cannot_print() { # NAME PIECE
     return 1
 }
 
-for spec in "$@"; do
-    name=${spec%%=*}
-    rest=${spec#*=}
+for entry in "$@"; do
+    name=${entry%%=*}
+    rest=${entry#*=}
     program=${rest%%=*}
     IFS=: read -r -a dirs <<<"${rest#*=}"
     page="$top/man/$name.1"
@@ -182,7 +182,8 @@ done
 says "README.md: an uninstall beside the install" "$top/README.md" \
     "cmake -P build-demo/uninstall.cmake"
 # The README's second command, and beside it what it does to the machine.
-if sed -n '1,/^## /p' "$top/README.md" | grep -q binfmt_misc; then
+readme_top=$(sed -n '1,/^## /p' "$top/README.md")
+if grep -q binfmt_misc <<<"$readme_top"; then
     pass "README.md: binfmt_misc is said beside the second command"
 else
     fail "README.md: the second command's binfmt_misc registration is not said beside it"
