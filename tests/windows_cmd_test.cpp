@@ -62,10 +62,14 @@ size_t count(const std::string &text, const std::string &what) {
     return ::testing::AssertionSuccess();
 }
 
-// The files that dir's listing names, as "SIZE NAME". Wine writes the hour
-// before ten with one digit.
+// The files that dir's listing names, as "SIZE NAME". A file's line is read
+// by what it ends with, its size and its name; before them stand its date and
+// time, in whatever form the prefix's locale gives them (one digit or two for
+// the day, the month and the hour, a 12- or a 24-hour clock), and they are
+// only told apart from the summary lines by the date's separator.
 Lines listed(const std::string &out) {
-    static const std::regex entry(R"(\d\d/\d\d/\d{4} +\d?\d:\d\d [AP]M +([\d,]+) +(\S+)\r)");
+    static const std::regex entry(
+        R"((?:^|\n) *\d+[/.-]\d+[/.-]\d+ +[^\r\n]*? +([\d,]+) +([^ \r\n]+)\r)");
     Lines files;
     for (std::sregex_iterator it(out.begin(), out.end(), entry), end; it != end; ++it)
         files.push_back((*it)[1].str() + " " + (*it)[2].str());
@@ -115,6 +119,9 @@ TEST_F(WithCmd, SheetrunRunsTheWholeChain) {
 TEST_F(WithCmd, ArgrunRunsTheWholeChain) {
     dir.write("sample.txt", sample());
     dir.write("notes.txt", "kept\n");
+    // A day, a month and an hour of one digit and of two, whatever today is.
+    testsupport::set_mtime(dir.file("notes.txt"), 2026, 1, 4, 9, 5);
+    testsupport::set_mtime(dir.file("sample.txt"), 2026, 12, 22, 13, 43);
     Result r = run(ARGRUN_EXE, {"EZ", "sample.txt", "apple"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");

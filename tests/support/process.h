@@ -69,8 +69,8 @@ class Scratch {
 // machine's, so only their shape is matched.
 std::string listing_pattern(const Scratch &dir, const std::vector<std::string> &names);
 
-// POSIX only: sets the file's last-written time to that local date and time,
-// as any year may need (2040 is past a 32-bit time_t).
+// Sets the file's last-written time to that local date and time, as any year
+// may need (2040 is past a 32-bit time_t).
 void set_mtime(const std::string &path, int year, int month, int day, int hour, int minute);
 
 std::string read_file(const std::string &path);

@@ -144,4 +144,26 @@ Result run(const Command &command) {
     return result;
 }
 
+void set_mtime(const std::string &path, int year, int month, int day, int hour, int minute) {
+    SYSTEMTIME local = {};
+    local.wYear = static_cast<WORD>(year);
+    local.wMonth = static_cast<WORD>(month);
+    local.wDay = static_cast<WORD>(day);
+    local.wHour = static_cast<WORD>(hour);
+    local.wMinute = static_cast<WORD>(minute);
+    SYSTEMTIME utc;
+    FILETIME when;
+    HANDLE file =
+        CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    bool done = file != INVALID_HANDLE_VALUE &&
+                TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) &&
+                SystemTimeToFileTime(&utc, &when) && SetFileTime(file, nullptr, &when, &when);
+    DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (!done)
+        throw std::runtime_error("set_mtime: " + path + ": error " + std::to_string(error));
+}
+
 } // namespace testsupport
