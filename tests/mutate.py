@@ -2,7 +2,7 @@
 """Mutation run: how many small faults in the programs does the suite notice?
 
 Makes one-line changes, one at a time, to the programs' libraries
-(text/, orderform/, interpreter/, dos/, program/, chain/) and the three programs'
+(text/, orderform/, interpreter/, process/, dos/, program/, chain/) and the three programs'
 sources (comparison and logic operators, off-by-one numbers, deleted
 statements, negated conditions, character and string constants), rebuilds a
 private copy of the tree as CI builds it (warnings are errors) and runs its
@@ -35,7 +35,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # and the three programs, tests and the other platform's files left out.
 SOURCES = sorted(
     os.path.relpath(path, ROOT)
-    for folder in ("text", "orderform", "interpreter", "dos", "program", "chain", "sheetnew", "sheetrun", "argrun")
+    for folder in ("text", "orderform", "interpreter", "process", "dos", "program", "chain", "sheetnew", "sheetrun", "argrun")
     for path in glob.glob(os.path.join(ROOT, folder, "*.[ch]*"))
     if not path.endswith("_test.cpp") and "windows" not in os.path.basename(path)
     and os.path.basename(path) != "width_table.h")  # generated, and checked against its data
