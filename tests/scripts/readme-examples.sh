@@ -109,10 +109,10 @@ same_or_fail "README: the demo's run is the one the README shows" \
 # HACKING.md: the row shown is the table's, and the commands find it.
 row=$(block_holding '{"tr_order", form("TR", "data.txt\r\napple\r\npear\r\n" + stars + "\r\n"),' "$hacking")
 if [ -n "$row" ] && diff <(block "$row" "$hacking") <(grep -A1 -F '{"tr_order", ' \
-    "$top/tests/sheetrun_cases.h" | sed 's/^    //') >/dev/null; then
-    pass "HACKING.md: the case-table row it shows is in tests/sheetrun_cases.h"
+    "$top/tests/support/sheetrun_cases.h" | sed 's/^    //') >/dev/null; then
+    pass "HACKING.md: the case-table row it shows is in tests/support/sheetrun_cases.h"
 else
-    fail "HACKING.md: the tr_order row shown is not the one in tests/sheetrun_cases.h"
+    fail "HACKING.md: the tr_order row shown is not the one in tests/support/sheetrun_cases.h"
 fi
 select_one=$(grep -m1 -o "^ctest --test-dir build -R '[^']*'" "$hacking" | sed "s/.*-R '\\(.*\\)'/\\1/")
 # ctest writes its log into the tree it lists, and this runs under a ctest of
