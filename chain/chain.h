@@ -40,9 +40,16 @@ inline std::string del_line(const std::string &name) {
 enum class Ending { bare, newline };
 constexpr Ending newline = Ending::newline;
 
+// Prints `line`, about to run, for the user to look at. A terminal is shown
+// each of its controls, stray bytes and characters that reorder or break a
+// line as `?` (text::shown), so that the screen never shows a line other
+// than the one that runs; a file or a pipe gets the bytes as they are.
+void echo(const std::string &line);
+
 // Hands `line`, closed as `ending` says, to the interpreter call and waits for
 // it. A line that did not run at all is reported ("prog: not run: why: line",
-// the line up to its first line break), and the caller goes on: what a
+// the line up to its first line break, shown as echo() shows it on a
+// terminal), and the caller goes on: what a
 // command did is never asked.
 void run(const std::string &line, Ending ending = Ending::bare);
 

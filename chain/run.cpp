@@ -2,6 +2,7 @@
 #include "diag.h"
 #include "interpreter.h"
 #include "program.h"
+#include "shown.h"
 
 #include <cstdio>
 #include <string>
@@ -9,6 +10,11 @@
 namespace chain {
 
 namespace {
+
+// What `stream` is given of a value: the user at a terminal reads what runs.
+std::string for_stream(std::FILE *stream, const std::string &text) {
+    return program::is_terminal(stream) ? text::shown(text) : text;
+}
 
 void run_line(const std::string &line, interpreter::LineOptions options) {
     // What the runner printed is out before the line runs, and what the
@@ -24,10 +30,14 @@ void run_line(const std::string &line, interpreter::LineOptions options) {
     // The line holds the user's values, in any script: print_line shows them
     // as written on a Windows console too.
     program::print_line(stderr, std::string(diag::getprogname()) + ": not run: " + outcome.why +
-                                    ": " + shown);
+                                    ": " + for_stream(stderr, shown));
 }
 
 } // namespace
+
+void echo(const std::string &line) {
+    program::print_line(stdout, for_stream(stdout, line));
+}
 
 void run(const std::string &line, Ending ending) {
     interpreter::LineOptions options;

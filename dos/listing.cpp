@@ -1,6 +1,5 @@
 #include "listing.h"
-#include "utf8.h"
-#include "width.h"
+#include "shown.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,15 +65,6 @@ std::string with_commas(std::uintmax_t number) {
 
 namespace {
 
-// The characters a terminal is not shown: those that do not print (the C0
-// controls, DEL and the C1 controls) and those that would reorder the line or
-// break it (the bidi embeddings, overrides and isolates, the line and
-// paragraph separators).
-bool hidden(char32_t point) {
-    return point < 0x20 || (point >= 0x7F && point <= 0x9F) ||
-           (point >= 0x2028 && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
-}
-
 // Printable ASCII only: shown as it is, a column a byte.
 bool plain(std::string_view name) {
     for (char c : name)
@@ -83,28 +73,11 @@ bool plain(std::string_view name) {
     return true;
 }
 
-// Calls `each` with every character of `name` as a terminal shows it, a
-// valid UTF-8 character or a `?`, and the columns it takes.
-template <typename Each> void each_shown(std::string_view name, Each each) {
-    std::size_t at = 0;
-    while (at < name.size()) {
-        char32_t point = 0;
-        std::size_t length = text::decode(name.substr(at), point);
-        if (length == 0 || hidden(point)) {
-            each(std::string_view("?"), 1);
-            at += length == 0 ? 1 : length;
-            continue;
-        }
-        each(name.substr(at, length), text::columns(point));
-        at += length;
-    }
-}
-
 int columns(std::string_view name) {
     if (plain(name))
         return static_cast<int>(name.size());
     int total = 0;
-    each_shown(name, [&total](std::string_view, int width) { total += width; });
+    text::each_shown(name, [&total](std::string_view, int width) { total += width; });
     return total;
 }
 
@@ -112,7 +85,7 @@ void append_name(std::string &out, std::string_view name, bool terminal) {
     if (!terminal || plain(name))
         out += name;
     else
-        each_shown(name, [&out](std::string_view shown, int) { out += shown; });
+        text::each_shown(name, [&out](std::string_view shown, int) { out += shown; });
 }
 
 // By the bytes of their lower-case forms, a shorter name before the longer

@@ -1,3 +1,4 @@
+#include "program.h"
 #include "system.h"
 
 #include <cerrno>
@@ -24,8 +25,8 @@ void ignore_file_size_limit() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool is_terminal_stdout() {
-    return isatty(STDOUT_FILENO) == 1;
+bool is_terminal(std::FILE *stream) {
+    return isatty(fileno(stream)) == 1;
 }
 
 // A terminal shows the bytes as they are.

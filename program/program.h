@@ -19,6 +19,10 @@ namespace program {
 // /dev/null could not be opened: the program then ends with status 1.
 bool start(const char *name);
 
+// Whether `stream`, standard output or standard error, is a terminal (on
+// Windows a console): the user reads there what it is shown.
+bool is_terminal(std::FILE *stream);
+
 // Writes `text` and a newline to `stream`, standard output or standard error:
 // the bytes as they are, except on a Windows console, which shows the UTF-8
 // text as the characters it stands for.

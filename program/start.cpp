@@ -15,7 +15,7 @@ void setup_stdout() {
     // pipe; the runners flush before every command, so the order is kept
     // either way.
     static char buffer[512];
-    if (is_terminal_stdout())
+    if (is_terminal(stdout))
         std::setvbuf(stdout, nullptr, _IONBF, 0);
     else
         std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

@@ -14,8 +14,6 @@ int open_standard_descriptors();
 // A file size limit makes a write fail with EFBIG rather than end the program.
 void ignore_file_size_limit();
 
-bool is_terminal_stdout();
-
 // Writes `text` and a newline to `stream` when it is a console that must be
 // handed the text in a form of its own, and says whether it did; otherwise
 // the bytes go out as they are.

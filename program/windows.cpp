@@ -1,3 +1,4 @@
+#include "program.h"
 #include "system.h"
 #include "utf16.h"
 
@@ -17,8 +18,8 @@ int open_standard_descriptors() {
 // Windows has no such signal: a write past a quota fails by itself.
 void ignore_file_size_limit() {}
 
-bool is_terminal_stdout() {
-    return _isatty(_fileno(stdout)) != 0;
+bool is_terminal(std::FILE *stream) {
+    return _isatty(_fileno(stream)) != 0;
 }
 
 std::wstring utf16(const std::string &text) {

@@ -21,7 +21,7 @@ void to_stdout(const std::string &text) {
 
 // The user sees each tool's command line and can look at it before it runs.
 void echo_pause_run(const std::string &line) {
-    to_stdout(line);
+    chain::echo(line);
     run(chain::pause_line);
     run(line);
 }

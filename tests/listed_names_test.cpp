@@ -105,13 +105,6 @@ class Names : public testing::Test {
         return {shown.substr(head, line - head), shown.substr(free + 13)};
     }
 
-    static std::string with_cr(std::string text) {
-        for (std::string::size_type at = 0; (at = text.find('\n', at)) != std::string::npos;
-             at += 2)
-            text.insert(at, "\r");
-        return text;
-    }
-
     Scratch top, bin;
 };
 
@@ -160,7 +153,7 @@ TEST_F(Names, OnATerminalControlsAndStrayBytesShowAsQuestionMarks) {
             Result r = term.finish();
             EXPECT_EQ(r.status, 0) << what;
             auto [listed, rest] = cut(r.out);
-            EXPECT_EQ(listed, with_cr(listing(true))) << what;
+            EXPECT_EQ(listed, testsupport::crlf(listing(true))) << what;
             if (way.typed)
                 EXPECT_EQ(rest.substr(0, after.size()), after) << what;
             else

@@ -252,13 +252,6 @@ const Row rows[] = {
      "sheetnew: odrform.txt: File too large\n"},
 };
 
-std::string crlf(const std::string &text) {
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
-
 class OrderOfLines : public testing::TestWithParam<Row> {
   protected:
     void SetUp() override {
@@ -300,7 +293,7 @@ TEST_P(OrderOfLines, OnATerminal) {
         term.type(" ");
     }
     Result r = term.finish();
-    EXPECT_EQ(r.out, crlf(expected));
+    EXPECT_EQ(r.out, testsupport::crlf(expected));
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1);
 }

@@ -73,6 +73,10 @@ std::string listing_pattern(const Scratch &dir, const std::vector<std::string> &
 // may need (2040 is past a 32-bit time_t).
 void set_mtime(const std::string &path, int year, int month, int day, int hour, int minute);
 
+// Text as a terminal shows it (its newline starts the next line at the left)
+// and as a Windows text-mode stream writes it: every newline as CR LF.
+std::string crlf(const std::string &text);
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 

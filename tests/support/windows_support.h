@@ -21,16 +21,7 @@ inline std::string native(const std::string &path) {
     return std::filesystem::absolute(path).make_preferred().string();
 }
 
-// Text as a text-mode stream writes it on Windows, every newline as CR LF.
-inline std::string crlf(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+using testsupport::crlf;
 
 // Standard output as the text-mode stream writes it.
 inline std::string expected_out_crlf(const teststeps::Steps &steps) {
