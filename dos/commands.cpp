@@ -189,15 +189,15 @@ void dir(const std::string &tail) {
 Result outside(const std::string &name, const std::string &tail) {
     std::vector<std::string> args = split_tail(tail);
     args.insert(args.begin(), name);
-    std::string path = find_program(name);
+    std::string path = process::find_program(name);
     if (path.empty()) {
         to_stderr("Bad command or file name - " + name);
         return {};
     }
     pid_t pid;
-    if (int why = start_program(path, args, {}, pid))
+    if (int why = process::start_program(path, args, {}, pid))
         return {false, std::strerror(why)};
-    wait_for(pid);
+    process::wait_for(pid);
     return {};
 }
 

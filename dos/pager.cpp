@@ -73,13 +73,13 @@ int start_more(int input, pid_t &pid) {
     // Held from its first instant, and started with the signals as they were.
     sigset_t guarded = guarded_signals(), was;
     sigprocmask(SIG_BLOCK, &guarded, &was);
-    Handover how;
+    process::Handover how;
     how.input = input;
     how.errors_to_output = true;
     how.env = envp.data();
     how.mask = &was;
-    std::string path = find_program("more");
-    int err = path.empty() ? ENOENT : start_program(path, {"more"}, how, pid);
+    std::string path = process::find_program("more");
+    int err = path.empty() ? ENOENT : process::start_program(path, {"more"}, how, pid);
     if (err == 0)
         hold_child(pid);
     sigprocmask(SIG_SETMASK, &was, nullptr);
@@ -122,7 +122,7 @@ void page(const std::function<void(int)> &show) {
     release_terminal(); // also after a pager ended by a signal, in a mode of its own
     // An option or a MORE it does not take: it says so and exits with a
     // status, having shown nothing.
-    int status = wait_for(pid);
+    int status = process::wait_for(pid);
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         show(STDOUT_FILENO);
 }

@@ -29,12 +29,12 @@ Outcome run_line(const char *line, bool) {
     }
     // Started by the name COMSPEC gives, with no search of PATH.
     pid_t pid;
-    int err = dos::check_program(comspec);
+    int err = process::check_program(comspec);
     if (err == 0)
-        err = dos::start_program(comspec, {comspec, "/C", line}, {}, pid);
+        err = process::start_program(comspec, {comspec, "/C", line}, {}, pid);
     if (err != 0)
         return {false, std::string(comspec) + ": " + std::strerror(err)};
-    dos::wait_for(pid);
+    process::wait_for(pid);
     return {};
 }
 

@@ -14,7 +14,7 @@
 
 extern char **environ;
 
-namespace dos {
+namespace process {
 
 int check_program(const std::string &path) {
     struct stat st;
@@ -107,4 +107,4 @@ int wait_for(pid_t pid) {
     return status;
 }
 
-} // namespace dos
+} // namespace process

@@ -6,7 +6,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace dos {
+namespace process {
 
 // What a program is started with besides its arguments; by default what the
 // runner has itself.
@@ -40,4 +40,4 @@ int start_program(const std::string &path, const std::vector<std::string> &args,
 // never look at what a command ended with; only the pager's own start does.
 int wait_for(pid_t pid);
 
-} // namespace dos
+} // namespace process
