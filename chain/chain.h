@@ -46,11 +46,11 @@ constexpr Ending newline = Ending::newline;
 // than the one that runs; a file or a pipe gets the bytes as they are.
 void echo(const std::string &line);
 
-// Hands `line`, closed as `ending` says, to the interpreter call and waits for
-// it. A line that did not run at all is reported ("prog: not run: why: line",
-// the line up to its first line break, shown as echo() shows it on a
-// terminal), and the caller goes on: what a
-// command did is never asked.
+// Runs `line`, closed as `ending` says: standard output is checked, the line
+// handed over to the interpreter call, and waited for. A line that did not
+// run at all is reported ("prog: not run: why: line", the line up to its
+// first line break, shown as echo() shows it on a terminal), and the caller
+// goes on: what a command did is never asked.
 void run(const std::string &line, Ending ending = Ending::bare);
 
 // Runs the closing listing, `dir *.txt | more`: the text files left, a

@@ -7,6 +7,7 @@
 #include "listing.h"
 #include "outside.h"
 #include "pager.h"
+#include "program.h"
 #include "terminal.h"
 
 #include <cerrno>
@@ -35,11 +36,11 @@ bool same_word(const std::string &word, const char *command) {
     return i == word.size() && command[i] == '\0';
 }
 
-// The interpreter's own messages, as a DOS user knows them, on standard
-// error after all that was printed before them.
+// The interpreter's own messages, as a DOS user knows them. Standard output
+// holds nothing of this line's when one is said: the pause flushes its own,
+// and the listing goes round the stream.
 void to_stderr(const std::string &message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", message.c_str());
+    program::print_line(stderr, message);
 }
 
 // --- del ---------------------------------------------------------------
@@ -160,8 +161,8 @@ void dir(const std::string &tail) {
         free.why = errno;
     const std::string folder = current_folder();
 
-    // Nothing of ours is left in stdout's buffer: the listing goes past it.
-    std::fflush(stdout);
+    // Nothing of ours is in stdout's buffer: the caller flushed it before the
+    // line, and the listing goes past it.
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     std::string note;
     auto show = [&](int fd) {
@@ -184,52 +185,48 @@ void dir(const std::string &tail) {
 
 // "Bad command or file name" is for a name that stands for no program. A
 // program that is there but cannot be started (no process or memory left for
-// it, an environment too big) is a line that did not run, for the C
-// library's reason.
-Result outside(const std::string &name, const std::string &tail) {
+// it, an environment too big) is a line that did not run: 0, or the error
+// number that says why.
+int outside(const std::string &name, const std::string &tail) {
     std::vector<std::string> args = split_tail(tail);
     args.insert(args.begin(), name);
     std::string path = process::find_program(name);
     if (path.empty()) {
         to_stderr("Bad command or file name - " + name);
-        return {};
+        return 0;
     }
     pid_t pid;
     if (int why = process::start_program(path, args, {}, pid))
-        return {false, std::strerror(why)};
+        return why;
     process::wait_for(pid);
-    return {};
+    return 0;
 }
 
 } // namespace
 
-Result run(const std::string &line, void (*tell)(int why)) {
+int execute(const std::string &line, void (*check_stdout)(int known)) {
     // The interpreter itself is always there: whatever a command does, the
-    // call counts as started, unless the program it names could not be.
+    // line counts as started, unless the program it names could not be.
     Command command = parse_line(line);
     if (command.name.empty())
-        return {}; // a blank line does nothing
-    Result outcome;
+        return 0; // a blank line does nothing
+    int not_started = 0;
     stdout_failure = 0;
     if (same_word(command.name, "pause"))
-        pause([tell](int why) {
+        pause([check_stdout](int why) {
             note_stdout_failure(why);
-            if (tell != nullptr)
-                tell(why);
+            check_stdout(why);
         });
     else if (same_word(command.name, "del"))
         del(split_tail(command.tail));
     else if (same_word(command.name, "dir"))
         dir(command.tail);
     else
-        outcome = outside(command.name, command.tail);
-    // A pause's prompt is flushed before its key and its line end after it:
-    // a device that refused the one refuses the other here, and says why.
-    errno = 0;
-    if (std::fflush(stdout) != 0)
-        note_stdout_failure(errno != 0 ? errno : EIO);
-    outcome.stdout_error = stdout_failure;
-    return outcome;
+        not_started = outside(command.name, command.tail);
+    // A pause's line end after its key is still in the buffer, and a write of
+    // the listing that failed is known here alone.
+    check_stdout(stdout_failure);
+    return not_started;
 }
 
 } // namespace dos

@@ -12,11 +12,11 @@ namespace interpreter {
 // closing newline counted.
 constexpr int max_line = 123;
 
-struct Outcome {
-    bool started = true;  // false: nothing ran at all
-    std::string why;      // when nothing ran: the reason, for the caller's diagnostic
-    int stdout_error = 0; // what the interpreter itself wrote to standard output
-                          // and could not: the error number, for the caller to say
+// Whether the line was handed over. What the command itself did is never
+// reported.
+struct Result {
+    bool started = true; // false: nothing ran at all
+    std::string why;     // when nothing ran: the reason, for the caller's diagnostic
 };
 
 // What the caller says of a line besides its text.
@@ -25,17 +25,18 @@ struct LineOptions {
                                   // which the interpreter is handed too
     bool own_operators = false;   // the caller's own line, holding no value:
                                   // an operator in it is meant
+    // The caller's check of standard output: flushes it and says, once, that
+    // it could not be written, with the error number `known` when one is
+    // (0: the flush's own). The built-in interpreter calls it with what it
+    // wrote itself: at once for a pause's prompt, which said after the key
+    // would come too late for a user left at a prompt never shown, and at
+    // the line's end. cmd.exe shows its prompts itself and tells nobody.
+    void (*check_stdout)(int known) = nullptr;
 };
 
-// Flushes standard output, runs `line` and waits for it. What the command
-// itself did is never reported. A line that holds a line break, or that is
-// longer than max_line, is not run.
-Outcome run(const char *line, LineOptions options = {});
-
-// Who is told at once, with its error number, that standard output could
-// not be written while the interpreter waits for the user (a pause whose
-// prompt cannot be shown): the runner, to say it before the user is left at
-// a prompt never shown. The Outcome carries it as well.
-void on_stdout_failure(void (*tell)(int why));
+// Hands `line` to the command interpreter and waits for it; standard output
+// is the caller's to flush first. A line that holds a line break, or that
+// is longer than max_line, is not handed over.
+Result hand_over(const std::string &line, const LineOptions &options);
 
 } // namespace interpreter

@@ -4,14 +4,13 @@
 
 #include "interpreter.h"
 
-#include <cstdio>
 #include <string>
 
 namespace interpreter {
 
-// The interpreter call once the rules that hold everywhere are met (run.cpp):
-// the platform's own limits, and the interpreter that runs the line.
-// `own_operators`: the caller's own line, whose operators are meant.
-Outcome run_line(const char *line, bool own_operators);
+// Starts the platform's interpreter on `line`, closed as the caller asked,
+// once the rules that hold everywhere are met (hand_over.cpp), and waits for it;
+// the platform's own limits are checked here.
+Result start(const std::string &line, const LineOptions &options);
 
 } // namespace interpreter

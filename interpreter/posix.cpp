@@ -4,28 +4,20 @@
 #include "outside.h"
 #include "platform.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace interpreter {
 
-namespace {
-void (*told_of_stdout_failure)(int why) = nullptr;
-} // namespace
-
-void on_stdout_failure(void (*tell)(int why)) {
-    told_of_stdout_failure = tell;
-}
-
 // The built-in interpreter takes `| more` after dir alone, and a recording
 // interpreter only records: neither needs to be told which line is the
 // caller's own.
-Outcome run_line(const char *line, bool) {
+Result start(const std::string &line, const LineOptions &options) {
     const char *comspec = std::getenv("COMSPEC");
     if (comspec == nullptr || comspec[0] == '\0') {
-        dos::Result ran = dos::run(line, told_of_stdout_failure);
-        return {ran.started, ran.why, ran.stdout_error};
+        if (int why = dos::execute(line, options.check_stdout))
+            return {false, std::strerror(why)};
+        return {};
     }
     // Started by the name COMSPEC gives, with no search of PATH.
     pid_t pid;

@@ -14,24 +14,24 @@
 
 namespace interpreter {
 
+namespace {
+
 // cmd.exe takes these as operators or as variable expansions. A value from the
 // form or the arguments holding one would run a second command, redirect into
 // a file or expand a variable. No escaping holds in every cmd.exe (Wine's
 // expands %^PATH%, the usual guard against %), so such a line is refused.
-static const wchar_t cmd_specials[] = L"&|<>^()%!";
+const wchar_t cmd_specials[] = L"&|<>^()%!";
 
-static Outcome not_run(std::string why) {
+Result not_run(std::string why) {
     return {false, std::move(why)};
 }
 
-// cmd.exe shows its prompts itself, and tells nobody when it cannot.
-void on_stdout_failure(void (*)(int)) {}
+} // namespace
 
-Outcome run_line(const char *line, bool own_operators) {
-    std::string text(line);
+Result start(const std::string &line, const LineOptions &options) {
     // The line as cmd.exe gets it: UTF-16, with no best-fit conversion.
-    std::wstring command = program::utf16(text);
-    if (command.empty() && !text.empty())
+    std::wstring command = program::utf16(line);
+    if (command.empty() && !line.empty())
         return not_run("not valid UTF-8");
 
     // The closing newline ends the line; cmd.exe would hand it on to the tool
@@ -40,7 +40,7 @@ Outcome run_line(const char *line, bool own_operators) {
         command.pop_back();
 
     // Only the runners' own lines, which hold no value, use an operator on purpose.
-    if (!own_operators) {
+    if (!options.own_operators) {
         size_t at = command.find_first_of(cmd_specials);
         if (at != std::wstring::npos)
             return not_run(std::string("holds '") + static_cast<char>(command[at]) +

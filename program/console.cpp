@@ -11,4 +11,8 @@ void print_line(std::FILE *stream, const std::string &text) {
         std::fprintf(stream, "%s\n", text.c_str());
 }
 
+void print(const std::string &text) {
+    print_line(stdout, text);
+}
+
 } // namespace program

@@ -1,53 +1,46 @@
 #include "diag.h"
+#include "program.h"
+#include "system.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#ifdef _WIN32
-#include <stdlib.h> // _doserrno
-#include <windows.h>
-#endif
+#include <vector>
 
 namespace diag {
 
 namespace {
+
 const char *progname = "";
 bool write_error_said = false;
+
+// The one way a line reaches standard error.
+void say(const std::string &what) {
+    program::print_line(stderr, std::string(progname) + ": " + what);
+}
+
 } // namespace
 
 void setprogname(const char *name) {
     progname = name;
 }
 
-const char *getprogname() {
-    return progname;
+void warn(const std::string &what) {
+    check_stdout();
+    say(what);
 }
 
 void warnx(const char *format, ...) {
-    check_stdout();
-    std::fprintf(stderr, "%s: ", progname);
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
-}
-
-// The reason of a write of standard output that failed. Windows' C runtime
-// tells a pipe whose reader has gone as EINVAL, or not at all when the write
-// failed inside fprintf; the system's own error, which it keeps as well, says
-// what happened.
-static int write_reason(int why) {
-#ifdef _WIN32
-    switch (_doserrno) {
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-    case ERROR_PIPE_NOT_CONNECTED:
-        return EPIPE;
-    }
-#endif
-    return why;
+    std::vector<char> text(n > 0 ? static_cast<std::size_t>(n) + 1 : 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    warn(text.data());
 }
 
 void check_stdout(int known) {
@@ -59,11 +52,8 @@ void check_stdout(int known) {
         return;
     write_error_said = true;
     if (known == 0)
-        why = write_reason(why);
-    if (why != 0)
-        std::fprintf(stderr, "%s: write error: %s\n", progname, std::strerror(why));
-    else
-        std::fprintf(stderr, "%s: write error\n", progname);
+        why = program::write_reason(why);
+    say(why != 0 ? std::string("write error: ") + std::strerror(why) : "write error");
 }
 
 } // namespace diag

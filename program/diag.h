@@ -4,6 +4,8 @@
 // which it was produced.
 #pragma once
 
+#include <string>
+
 #if defined(__GNUC__)
 #define DIAG_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
@@ -14,9 +16,12 @@ namespace diag {
 
 // The name that begins every message; main() sets it before anything else.
 void setprogname(const char *name);
-const char *getprogname();
 
-// "prog: " and the formatted message, then a newline.
+// "prog: " and `what`, then a newline, through print_line: a value it quotes
+// shows as written on a Windows console too.
+void warn(const std::string &what);
+
+// warn() of the formatted message.
 void warnx(const char *format, ...) DIAG_PRINTF(1, 2);
 
 // Flushes standard output. The first time writing it has failed (a full

@@ -29,6 +29,10 @@ bool is_terminal(std::FILE *stream) {
     return isatty(fileno(stream)) == 1;
 }
 
+int write_reason(int why) {
+    return why;
+}
+
 // A terminal shows the bytes as they are.
 bool write_console_line(std::FILE *, const std::string &) {
     return false;

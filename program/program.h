@@ -28,4 +28,7 @@ bool is_terminal(std::FILE *stream);
 // text as the characters it stands for.
 void print_line(std::FILE *stream, const std::string &text);
 
+// A line of the program's own on standard output: print_line(stdout, text).
+void print(const std::string &text);
+
 } // namespace program

@@ -14,6 +14,12 @@ int open_standard_descriptors();
 // A file size limit makes a write fail with EFBIG rather than end the program.
 void ignore_file_size_limit();
 
+// The reason of a write of standard output that failed, from the C library's
+// `why`. Windows' C runtime tells a pipe whose reader has gone as EINVAL, or
+// not at all when the write failed inside fprintf; the system's own error,
+// which it keeps as well, says what happened.
+int write_reason(int why);
+
 // Writes `text` and a newline to `stream` when it is a console that must be
 // handed the text in a form of its own, and says whether it did; otherwise
 // the bytes go out as they are.

@@ -2,7 +2,9 @@
 #include "system.h"
 #include "utf16.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib> // _doserrno
 #include <io.h>
 #include <windows.h>
 
@@ -20,6 +22,16 @@ void ignore_file_size_limit() {}
 
 bool is_terminal(std::FILE *stream) {
     return _isatty(_fileno(stream)) != 0;
+}
+
+int write_reason(int why) {
+    switch (_doserrno) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+        return EPIPE;
+    }
+    return why;
 }
 
 std::wstring utf16(const std::string &text) {

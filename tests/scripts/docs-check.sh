@@ -67,7 +67,7 @@ by_design() { # PIECE
 # Messages a program's sources hold that it cannot print, each with why.
 cannot_print() { # NAME PIECE
     case "$1: $2" in
-    "sheetnew: : write error"*) return 0 ;; # it writes nothing on standard output
+    "sheetnew: write error"*) return 0 ;; # it writes nothing on standard output
     "sheetnew: not valid UTF-16 at byte" | "sheetnew: not valid UTF-8 at byte" | "sheetnew: ; read up to there" | "sheetnew: ("*"; read up to there") return 0 ;; # it reads no form
     "sheetrun: is a symbolic link" | "sheetrun: has other links" | "sheetrun: ; the "*) return 0 ;; # sheetnew's, writing the form
     esac
