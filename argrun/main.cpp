@@ -3,12 +3,14 @@
 #include "chain.h"
 #include "program.h"
 
-#include <cstdio>
 #include <string>
 
 using chain::run;
+using program::print;
 
-static const char *const banner[] = {
+namespace {
+
+const char *const banner[] = {
     "**********************************",
     "** Order Form for Command Line. **",
     "** Please tune next sample. ******",
@@ -21,54 +23,38 @@ static const char *const banner[] = {
     "**********************************",
 };
 
-enum class Operation { none, ez, tr };
-
-// Only the operation's first letter counts, in either case.
-static Operation operation_of(const char *word) {
-    switch (word[0]) {
-    case 'E':
-    case 'e':
-        return Operation::ez;
-    case 'T':
-    case 't':
-        return Operation::tr;
-    default:
-        return Operation::none;
-    }
-}
-
-static void to_stdout(const char *text) {
-    program::print_line(stdout, text);
-}
+} // namespace
 
 int main(int argc, char **argv) {
     if (!program::start("argrun"))
         return 1;
-
+    // Only the operation's first letter counts, in either case.
+    const char letter = argc > 1 ? argv[1][0] : '\0';
+    const bool ez = letter == 'E' || letter == 'e';
+    const bool tr = letter == 'T' || letter == 't';
     // A TR order without its second keyword gets the banner too, before
     // anything has run, rather than a half-built tr line.
-    Operation operation = argc > 1 ? operation_of(argv[1]) : Operation::none;
-    if (argc < 4 || (operation == Operation::tr && argc < 5)) {
+    if (argc < 4 || (tr && argc < 5)) {
         for (const char *line : banner)
-            to_stdout(line);
+            print(line);
         return 1;
     }
 
     // Sweep up after an earlier run, then give the user one pause.
     run(chain::argrun_cleanup_line);
-    to_stdout("Before files sweeped.");
+    print("Before files sweeped.");
     run(chain::pause_line);
 
     // ref, then ez or tr for the operation.
     run(chain::ref_line(argv[2], argv[3]));
-    if (operation == Operation::ez)
+    if (ez)
         run(chain::ez_line(argv[3]));
     // argrun's tr line, alone of its tool lines, ends in a newline.
-    if (operation == Operation::tr)
+    if (tr)
         run(chain::tr_line(argv[3], argv[4]), chain::newline);
 
     // Clear away the intermediate file and show what is left.
-    to_stdout("Process Finished.");
+    print("Process Finished.");
     run(chain::del_line(chain::temp_file));
     chain::run_listing();
     run(chain::pause_line, chain::newline);

@@ -6,8 +6,6 @@
 #include <string>
 
 int main() {
-    // A file size limit is then a write that fails, after which the form is
-    // put back, rather than the end of the program with the form cut short.
     if (!program::start("sheetnew"))
         return 1;
 

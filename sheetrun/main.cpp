@@ -12,12 +12,9 @@
 
 using chain::run;
 using orderform::Operation;
+using program::print;
 
 namespace {
-
-void to_stdout(const std::string &text) {
-    program::print_line(stdout, text);
-}
 
 // The user sees each tool's command line and can look at it before it runs.
 void echo_pause_run(const std::string &line) {
@@ -27,13 +24,22 @@ void echo_pause_run(const std::string &line) {
 }
 
 // The form's one trap: the rest of a line longer than a piece is read as the
-// next value. The user is told, in characters, as the pieces are counted.
-bool told_if_spilled(bool read, const orderform::Reader &form, const char *role) {
+// next value. The user is told of the piece read last, in characters, as the
+// pieces are counted.
+void tell_if_spilled(const orderform::Reader &form, const char *role) {
     const orderform::Place &at = form.piece();
-    if (read && at.before > 0)
+    if (at.before > 0)
         diag::warnx("%s: line %lld is longer than %lld characters; the rest is read as the %s",
                     orderform::form_name, at.line, at.before - 1, role);
-    return read;
+}
+
+// The next value into `buf`, as field_read reads it, the user told when its
+// line spilled; false when the form had ended.
+bool read_value(orderform::Reader &form, orderform::Buffer &buf, const char *role) {
+    if (!orderform::field_read(form, buf))
+        return false;
+    tell_if_spilled(form, role);
+    return true;
 }
 
 } // namespace
@@ -41,42 +47,43 @@ bool told_if_spilled(bool read, const orderform::Reader &form, const char *role)
 int main() {
     if (!program::start("sheetrun"))
         return 1;
-    // buf, cmd and odrformfp keep the DOS program's names, so that the two
-    // read side by side.
     orderform::Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
 
     // Sweep away what an earlier run left.
     run(chain::sheetrun_cleanup_line);
-    to_stdout("Before files sweeped.");
+    print("Before files sweeped.");
 
     // The form stays open until the program ends, while it is deleted too.
     std::string why;
-    std::FILE *odrformfp = orderform::open_for_reading(why);
-    if (odrformfp == nullptr) {
+    std::FILE *file = orderform::open_for_reading(why);
+    if (file == nullptr) {
         diag::warnx("%s: %s", orderform::form_name, why.c_str());
         return 1;
     }
-    orderform::Reader form(odrformfp);
-    // A form that converts only in part reads as though it ended there.
+    orderform::Reader form(file);
+    // Both are known once the form is open, as it is read through at once. A
+    // form that converts only in part reads as though it ended there; a read
+    // that failed is no end of the form: nothing more runs, and the form is
+    // kept, as one that cannot be opened is.
     if (!form.trouble().empty())
         diag::warnx("%s: %s", orderform::form_name, form.trouble().c_str());
-
-    // The order. A line missing from the form is not an empty value:
-    // the steps that need it are left out.
-    const char *missing = nullptr;
-    if (!told_if_spilled(orderform::header_skip(form, buf, cmd), form, "operation line"))
-        missing = "no operation line";
-    else if (!told_if_spilled(orderform::field_read(form, filename), form, "file name"))
-        missing = "no file name line";
-    else if (!told_if_spilled(orderform::field_read(form, keyword), form, "keyword"))
-        missing = "no keyword line";
-    Operation operation = orderform::operation(cmd);
-    // A read that failed is no end of the form: nothing more runs, and the
-    // form is kept, as one that cannot be opened is.
     if (form.error() != 0) {
         diag::warnx("%s: %s", orderform::form_name, std::strerror(form.error()));
         return 1;
     }
+
+    // The order. A line missing from the form is not an empty value:
+    // the steps that need it are left out.
+    const char *missing = nullptr;
+    if (orderform::header_skip(form, buf, cmd))
+        tell_if_spilled(form, "operation line");
+    else
+        missing = "no operation line";
+    if (missing == nullptr && !read_value(form, filename, "file name"))
+        missing = "no file name line";
+    if (missing == nullptr && !read_value(form, keyword, "keyword"))
+        missing = "no keyword line";
+    Operation operation = orderform::operation(cmd);
 
     // ref.
     if (missing != nullptr) {
@@ -92,7 +99,7 @@ int main() {
 
     // tr, for a TR order; only now is the second keyword read.
     if (operation == Operation::tr && missing == nullptr) {
-        if (!told_if_spilled(orderform::field_read(form, keyword2), form, "second keyword")) {
+        if (!read_value(form, keyword2, "second keyword")) {
             diag::warnx("%s: no second keyword line", orderform::form_name);
         } else {
             echo_pause_run(chain::tr_line(keyword, keyword2));
@@ -101,7 +108,7 @@ int main() {
 
     // Clean up and show what is left.
     run(chain::del_line(orderform::form_name));
-    to_stdout("Process Finished.");
+    print("Process Finished.");
     run(chain::del_line(chain::temp_file));
     chain::run_listing();
     run(chain::pause_line, chain::newline);
