@@ -36,14 +36,17 @@ std::string utf16(const std::string &text) {
     return bytes;
 }
 
-// The built-in interpreter with the stand-in tools, or with none of them, or
-// an interpreter that cannot be started at all.
-enum class Setting { tools, no_tools, no_interpreter };
+// The built-in interpreter with the stand-in tools (found at once, or after a
+// folder of PATH without them), or with none of them, or an interpreter that
+// cannot be started at all.
+enum class Setting { tools, tools_after_a_folder_without_them, no_tools, no_interpreter };
 
 Env env_for(Setting setting) {
     switch (setting) {
     case Setting::tools:
         return {{"COMSPEC", std::nullopt}, {"PATH", TOOLS_DIR}};
+    case Setting::tools_after_a_folder_without_them:
+        return {{"COMSPEC", std::nullopt}, {"PATH", "/nonexistent:" TOOLS_DIR}};
     case Setting::no_tools:
         return {{"COMSPEC", std::nullopt}, {"PATH", "/nonexistent"}};
     case Setting::no_interpreter:
@@ -74,6 +77,16 @@ void nothing(const Scratch &) {}
 
 const std::string sr = "sheetrun", ar = "argrun";
 
+// A form that lacks a line the order needs: no tool runs, and the run ends
+// as always, with no temp.txt to delete and no .txt file left to list.
+std::string short_form(const std::string &lacking) {
+    return "Before files sweeped.\nsheetrun: odrform.txt: " + lacking +
+           "\nProcess Finished.\n"
+           "File not found\n" // del temp.txt
+           "File not found\n" // dir *.txt | more
+           + paused;
+}
+
 const Row rows[] = {
     {"sheetrun_without_a_form",
      SHEETRUN_EXE,
@@ -89,36 +102,37 @@ const Row rows[] = {
      Setting::tools,
      stars + "\r\n" + stars + "\r\n",
      nothing,
-     "Before files sweeped.\n"
-     "sheetrun: odrform.txt: no operation line\n"
-     "Process Finished.\n"
-     "File not found\n" // del temp.txt
-     "File not found\n" // dir *.txt | more
-         + paused},
+     short_form("no operation line")},
+    // Forms too short for a mark, after a search of PATH that failed in its
+    // first folder: short forms, read whole.
+    {"sheetrun_empty_form",
+     SHEETRUN_EXE,
+     {},
+     Setting::tools_after_a_folder_without_them,
+     "",
+     [](const Scratch &d) { d.write("odrform.txt", ""); },
+     short_form("no operation line")},
+    {"sheetrun_form_of_a_line_break",
+     SHEETRUN_EXE,
+     {},
+     Setting::tools_after_a_folder_without_them,
+     "\r\n",
+     nothing,
+     short_form("no file name line")},
     {"sheetrun_form_without_a_file_name_line",
      SHEETRUN_EXE,
      {},
      Setting::tools,
      form("EZ\r\n"),
      nothing,
-     "Before files sweeped.\n"
-     "sheetrun: odrform.txt: no file name line\n"
-     "Process Finished.\n"
-     "File not found\n"
-     "File not found\n" +
-         paused},
+     short_form("no file name line")},
     {"sheetrun_form_without_a_keyword_line",
      SHEETRUN_EXE,
      {},
      Setting::tools,
      form("EZ\r\ndata.dat\r\n"),
      nothing,
-     "Before files sweeped.\n"
-     "sheetrun: odrform.txt: no keyword line\n"
-     "Process Finished.\n"
-     "File not found\n"
-     "File not found\n" +
-         paused},
+     short_form("no keyword line")},
     {"sheetrun_form_without_a_second_keyword_line",
      SHEETRUN_EXE,
      {},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -99,6 +100,7 @@ struct Unreadable {
     void (*make)(const Scratch &);
     const char *err;
     long long reads_fail_from = -1; // on a disk whose reads of the form fail from there on
+    int read_error = EIO;           // and what they fail with
 };
 
 const std::string eio = "sheetrun: odrform.txt: Input/output error\n";
@@ -128,6 +130,22 @@ const Unreadable unreadable[] = {
          d.write("odrform.txt", times(std::string(48, '*') + "\r\n", 100) + ez_order);
      },
      eio.c_str(), 4096},
+    // Each read's own reason, whatever it is, as the system gave it.
+    {"reads_fail_as_on_a_folder", [](const Scratch &d) { d.write("odrform.txt", ez_order); },
+     "sheetrun: odrform.txt: Is a directory\n", 0, EISDIR},
+    {"reads_fail_refused_in_the_header",
+     [](const Scratch &d) {
+         d.write("odrform.txt", times(std::string(48, '*') + "\r\n", 100) + ez_order);
+     },
+     "sheetrun: odrform.txt: Permission denied\n", 4096, EACCES},
+    // Marked UTF-8, with the first read ending inside an é: bytes 4095 and
+    // 4096. The character cut short is the read's failure, not bad UTF-8.
+    {"reads_fail_inside_a_utf8_character",
+     [](const Scratch &d) {
+         d.write("odrform.txt", "\xEF\xBB\xBF" + times(std::string(48, '*') + "\r\n", 81) +
+                                    std::string(42, '*') + "\xC3\xA9\r\n" + ez_order);
+     },
+     eio.c_str(), 4096},
 #endif
 };
 
@@ -146,8 +164,8 @@ TEST_P(SheetrunUnreadable, StopsAfterTheSweep) {
     testsupport::Command command{SHEETRUN_EXE, {}, dir.path(), "", {{"COMSPEC", RECORDER_EXE}}, 10};
 #ifdef READFAILS_EXE
     if (GetParam().reads_fail_from >= 0) {
-        command.args = {dir.file("odrform.txt"), std::to_string(GetParam().reads_fail_from),
-                        command.program};
+        command.args = {"-e", std::to_string(GetParam().read_error), dir.file("odrform.txt"),
+                        std::to_string(GetParam().reads_fail_from), command.program};
         command.program = READFAILS_EXE;
     }
 #endif
