@@ -4,6 +4,7 @@
 // a command line can never start a second command or redirect into a file.
 #include "cmdtail.h"
 #include "dos.h"
+#include "fold.h"
 #include "listing.h"
 #include "outside.h"
 #include "pager.h"

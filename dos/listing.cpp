@@ -1,4 +1,5 @@
 #include "listing.h"
+#include "fold.h"
 #include "shown.h"
 
 #include <algorithm>
@@ -6,10 +7,6 @@
 #include <cstring>
 
 namespace dos {
-
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 namespace {
 

@@ -12,10 +12,6 @@
 
 namespace dos {
 
-// An ASCII capital as its small letter, any other byte as it is: how DOS
-// compares names and command words, whatever the locale.
-char fold(char c);
-
 // `*` matches any run of characters, `?` exactly one, letters without regard
 // to case. As in DOS, a pattern ending in ".*" also matches a name without a
 // dot ("*.*" is every name), and one ending in "." matches only such names.
