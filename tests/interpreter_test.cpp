@@ -80,61 +80,78 @@ std::string shown(const std::vector<std::string> &words, const std::string &name
     return out;
 }
 
-TEST(OutsideProgram, GetsItsTailSplitTheDosWay) {
-    struct Case {
-        std::string line;
-        std::string out;
-    } cases[] = {
-        {"showargs", shown({})},
-        {"showargs a b", shown({"a", "b"})},
-        {"showargs data.txt apple\n", shown({"data.txt", "apple"})}, // the newline never arrives
-        {"showargs a \n", shown({"a"})},
-        {"showargs \"unclosed\n", shown({"unclosed"})},
-        {"  \tshowargs\t x \t", shown({"x"})},
-        {"showargs \"red apple\" pear", shown({"red apple", "pear"})},
-        {"showargs \"\" x", shown({"", "x"})},
-        {"showargs a\\\\\"b c\" \\\"q\\\" c:\\dir\\", shown({"a\\b c", "\"q\"", "c:\\dir\\"})},
-        {"ref" + std::string(62, ' '), shown({}, "ref")}, // the blank form's ref line
-    };
-    for (const Case &c : cases) {
-        Bench bench;
-        Result r = bench.run({c.line});
-        EXPECT_EQ(r.out, c.out) << "line: " << c.line;
-        EXPECT_EQ(r.err, "") << "line: " << c.line;
-        EXPECT_EQ(r.status, 0) << "line: " << c.line;
-    }
+struct TailCase {
+    const char *name;
+    std::string line;
+    std::string out;
+};
+
+const TailCase tail_cases[] = {
+    {"no_arguments", "showargs", shown({})},
+    {"two_words", "showargs a b", shown({"a", "b"})},
+    {"closing_newline_never_arrives", "showargs data.txt apple\n", shown({"data.txt", "apple"})},
+    {"blank_before_the_newline", "showargs a \n", shown({"a"})},
+    {"quote_left_open_at_the_newline", "showargs \"unclosed\n", shown({"unclosed"})},
+    {"tabs_and_spaces_around", "  \tshowargs\t x \t", shown({"x"})},
+    {"quotes_group_words", "showargs \"red apple\" pear", shown({"red apple", "pear"})},
+    {"empty_quotes_are_an_empty_word", "showargs \"\" x", shown({"", "x"})},
+    {"backslashes_before_quotes", "showargs a\\\\\"b c\" \\\"q\\\" c:\\dir\\",
+     shown({"a\\b c", "\"q\"", "c:\\dir\\"})},
+    {"blank_forms_ref_line", "ref" + std::string(62, ' '), shown({}, "ref")},
+};
+
+class OutsideProgramTail : public testing::TestWithParam<TailCase> {};
+
+TEST_P(OutsideProgramTail, IsSplitTheDosWay) {
+    Bench bench;
+    Result r = bench.run({GetParam().line});
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
 
-TEST(OutsideProgram, HostileValuesAreArgumentsAndNothingElse) {
-    struct Case {
-        std::string value;
-        std::vector<std::string> words;
-    } cases[] = {
-        {"a|b", {"a|b"}},
-        {"a>out.txt", {"a>out.txt"}},
-        {"a > out.txt", {"a", ">", "out.txt"}},
-        {"a<in", {"a<in"}},
-        {"a&b", {"a&b"}},
-        {"a;b", {"a;b"}},
-        {"a ; b", {"a", ";", "b"}},
-        {"$(touch x)", {"$(touch", "x)"}},
-        {"`touch x`", {"`touch", "x`"}},
-        {"%PATH%", {"%PATH%"}},
-        {"~ * ? [a] {b,c} \\$HOME 'q'", {"~", "*", "?", "[a]", "{b,c}", "\\$HOME", "'q'"}},
-    };
-    for (const Case &c : cases) {
-        Bench bench;
-        bench.dir.write("data.txt", "apple\n");
-        Result r = bench.run({"ref data.txt " + c.value});
-        std::vector<std::string> words = {"data.txt"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        // Only ref ran (b and touch would have shown themselves), with the
-        // value split at its blanks alone, and no file came or went.
-        EXPECT_EQ(r.out, shown(words, "ref")) << "value: " << c.value;
-        EXPECT_EQ(r.err, "") << "value: " << c.value;
-        EXPECT_EQ(bench.dir.list(), std::vector<std::string>{"data.txt"}) << "value: " << c.value;
-    }
+INSTANTIATE_TEST_SUITE_P(Interpreter, OutsideProgramTail, testing::ValuesIn(tail_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct HostileCase {
+    const char *name;
+    std::string value;
+    std::vector<std::string> words;
+};
+
+const HostileCase hostile_cases[] = {
+    {"pipe", "a|b", {"a|b"}},
+    {"redirection", "a>out.txt", {"a>out.txt"}},
+    {"redirection_between_blanks", "a > out.txt", {"a", ">", "out.txt"}},
+    {"input_redirection", "a<in", {"a<in"}},
+    {"ampersand", "a&b", {"a&b"}},
+    {"semicolon", "a;b", {"a;b"}},
+    {"semicolon_between_blanks", "a ; b", {"a", ";", "b"}},
+    {"command_substitution", "$(touch x)", {"$(touch", "x)"}},
+    {"backquotes", "`touch x`", {"`touch", "x`"}},
+    {"percent_variable", "%PATH%", {"%PATH%"}},
+    {"shell_patterns_and_quotes",
+     "~ * ? [a] {b,c} \\$HOME 'q'",
+     {"~", "*", "?", "[a]", "{b,c}", "\\$HOME", "'q'"}},
+};
+
+class HostileValue : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileValue, IsArgumentsAndNothingElse) {
+    Bench bench;
+    bench.dir.write("data.txt", "apple\n");
+    Result r = bench.run({"ref data.txt " + GetParam().value});
+    std::vector<std::string> words = {"data.txt"};
+    words.insert(words.end(), GetParam().words.begin(), GetParam().words.end());
+    // Only ref ran (b and touch would have shown themselves), with the
+    // value split at its blanks alone, and no file came or went.
+    EXPECT_EQ(r.out, shown(words, "ref"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(bench.dir.list(), std::vector<std::string>{"data.txt"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, HostileValue, testing::ValuesIn(hostile_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Whether posix_spawn reports a failed exec here. One that forks (as under
 // qemu-user) cannot: the child just ends with 127. The interpreter checks what
@@ -604,91 +621,120 @@ TEST(Dir, NamesAFolderWhoseNameIsLongerThanAFirstGuess) {
 
 // A built-in command is its whole name, in any case; anything longer or
 // shorter is an outside program, and a line with no name at all does nothing.
-TEST(BuiltinCommands, AreWholeWordsAndABlankLineIsNothing) {
-    struct Case {
-        std::string line, err;
-    } cases[] = {
-        {"pa", "Bad command or file name - pa\n"},
-        {"xause", "Bad command or file name - xause\n"}, // all but the first letter
-        {"xel a.txt", "Bad command or file name - xel\n"},
-        {"xir", "Bad command or file name - xir\n"},
-        {"pausex", "Bad command or file name - pausex\n"},
-        {"d a.txt", "Bad command or file name - d\n"},
-        {"de a.txt", "Bad command or file name - de\n"},
-        {"dele a.txt", "Bad command or file name - dele\n"},
-        {"di", "Bad command or file name - di\n"},
-        {"dirs", "Bad command or file name - dirs\n"},
-        {"dir *.txt | mor", "Bad command or file name - mor\n"},
-        {"dir *.txt | mores", "Bad command or file name - mores\n"},
-        {"", ""},
-        {" \t ", ""},
-        {"\n", ""},
-    };
-    for (const Case &c : cases) {
-        Bench bench;
-        bench.dir.write("a.txt", "a");
-        Result r = bench.run({c.line}, "x");
-        EXPECT_EQ(r.out, "") << "line: " << c.line;
-        EXPECT_EQ(r.err, c.err) << "line: " << c.line;
-        EXPECT_EQ(bench.dir.list(), std::vector<std::string>{"a.txt"}) << "line: " << c.line;
-    }
+struct WordCase {
+    const char *name;
+    std::string line, err;
+};
+
+const WordCase word_cases[] = {
+    {"pause_cut_short", "pa", "Bad command or file name - pa\n"},
+    {"pause_but_its_first_letter", "xause", "Bad command or file name - xause\n"},
+    {"del_but_its_first_letter", "xel a.txt", "Bad command or file name - xel\n"},
+    {"dir_but_its_first_letter", "xir", "Bad command or file name - xir\n"},
+    {"pause_and_more", "pausex", "Bad command or file name - pausex\n"},
+    {"del_of_one_letter", "d a.txt", "Bad command or file name - d\n"},
+    {"del_of_two_letters", "de a.txt", "Bad command or file name - de\n"},
+    {"del_and_more", "dele a.txt", "Bad command or file name - dele\n"},
+    {"dir_cut_short", "di", "Bad command or file name - di\n"},
+    {"dir_and_more", "dirs", "Bad command or file name - dirs\n"},
+    {"more_cut_short", "dir *.txt | mor", "Bad command or file name - mor\n"},
+    {"more_and_more", "dir *.txt | mores", "Bad command or file name - mores\n"},
+    {"empty_line", "", ""},
+    {"blanks_alone", " \t ", ""},
+    {"newline_alone", "\n", ""},
+};
+
+class BuiltinCommand : public testing::TestWithParam<WordCase> {};
+
+TEST_P(BuiltinCommand, IsAWholeWordAndABlankLineIsNothing) {
+    Bench bench;
+    bench.dir.write("a.txt", "a");
+    Result r = bench.run({GetParam().line}, "x");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, GetParam().err);
+    EXPECT_EQ(bench.dir.list(), std::vector<std::string>{"a.txt"});
 }
 
-TEST(LineLength, OneHundredTwentyThreeCharactersAtMostNewlineIncluded) {
-    struct Case {
-        int length;   // the whole line
-        bool newline; // the last of them is a closing newline
-        bool runs;
-    } cases[] = {{123, false, true}, {123, true, true}, {124, false, false}, {124, true, false}};
-    for (const Case &c : cases) {
-        std::string word(c.length - 9 - (c.newline ? 1 : 0), 'x');
-        std::string line = "showargs " + word + (c.newline ? "\n" : "");
-        ASSERT_EQ(line.size(), static_cast<size_t>(c.length));
+INSTANTIATE_TEST_SUITE_P(Interpreter, BuiltinCommand, testing::ValuesIn(word_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-        Bench bench;
-        Result r = bench.run({line});
-        EXPECT_EQ(r.out, c.runs ? shown({word}) : "") << c.length;
-        EXPECT_EQ(r.err,
-                  c.runs ? ""
-                         : "runline: not run: longer than 123 characters: showargs " + word + "\n")
-            << c.length;
+struct LengthCase {
+    const char *name;
+    int length;   // the whole line
+    bool newline; // the last of them is a closing newline
+    bool runs;
+};
 
-        // The same limit before an interpreter that COMSPEC names.
-        Scratch logdir;
-        r = bench.run({line}, "",
-                      {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", logdir.file("log")}});
-        EXPECT_EQ(logdir.exists("log"), c.runs) << c.length;
-    }
+const LengthCase length_cases[] = {
+    {"bare_123_runs", 123, false, true},
+    {"closed_123_runs", 123, true, true},
+    {"bare_124_is_refused", 124, false, false},
+    {"closed_124_is_refused", 124, true, false},
+};
+
+class LineLength : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(LineLength, OneHundredTwentyThreeCharactersAtMostNewlineIncluded) {
+    const LengthCase &c = GetParam();
+    std::string word(c.length - 9 - (c.newline ? 1 : 0), 'x');
+    std::string line = "showargs " + word + (c.newline ? "\n" : "");
+    ASSERT_EQ(line.size(), static_cast<size_t>(c.length));
+
+    Bench bench;
+    Result r = bench.run({line});
+    EXPECT_EQ(r.out, c.runs ? shown({word}) : "");
+    EXPECT_EQ(r.err, c.runs
+                         ? ""
+                         : "runline: not run: longer than 123 characters: showargs " + word + "\n");
+
+    // The same limit before an interpreter that COMSPEC names.
+    Scratch logdir;
+    r = bench.run({line}, "", {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", logdir.file("log")}});
+    EXPECT_EQ(logdir.exists("log"), c.runs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, LineLength, testing::ValuesIn(length_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A DOS command line could not hold a line break: a line with one before
 // its closing newline is not run, by the built-in interpreter or by one that
 // COMSPEC names, and is shown up to it.
-TEST(LineBreak, BeforeTheClosingNewlineTheLineIsNotRun) {
-    struct Case {
-        std::string line;
-        bool runs;
-    } cases[] = {
-        {"showargs one\n", true},    {"showargs one\ntwo", false}, {"showargs one\rtwo", false},
-        {"showargs one\r\n", false}, {"showargs one\n\n", false},  {"\nshowargs one", false},
-    };
-    for (const Case &c : cases) {
-        const std::string refused = "runline: not run: holds a line break: " +
-                                    c.line.substr(0, c.line.find_first_of("\r\n")) + "\n";
-        Bench bench;
-        Result r = bench.run({c.line});
-        EXPECT_EQ(r.out, c.runs ? shown({"one"}) : "") << c.line;
-        EXPECT_EQ(r.err, c.runs ? "" : refused) << c.line;
+struct BreakCase {
+    const char *name;
+    std::string line;
+    bool runs;
+};
 
-        Scratch logdir;
-        r = bench.run({c.line}, "",
-                      {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", logdir.file("log")}});
-        EXPECT_EQ(r.err, c.runs ? "" : refused) << c.line;
-        EXPECT_EQ(logdir.exists("log") ? testsupport::read_file(logdir.file("log")) : "",
-                  c.runs ? c.line + '\0' : "")
-            << c.line;
-    }
+const BreakCase break_cases[] = {
+    {"closing_newline_runs", "showargs one\n", true},
+    {"line_feed_inside", "showargs one\ntwo", false},
+    {"carriage_return_inside", "showargs one\rtwo", false},
+    {"carriage_return_before_the_newline", "showargs one\r\n", false},
+    {"two_newlines", "showargs one\n\n", false},
+    {"newline_first", "\nshowargs one", false},
+};
+
+class LineBreak : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(LineBreak, BeforeTheClosingNewlineTheLineIsNotRun) {
+    const BreakCase &c = GetParam();
+    const std::string refused =
+        "runline: not run: holds a line break: " + c.line.substr(0, c.line.find_first_of("\r\n")) +
+        "\n";
+    Bench bench;
+    Result r = bench.run({c.line});
+    EXPECT_EQ(r.out, c.runs ? shown({"one"}) : "");
+    EXPECT_EQ(r.err, c.runs ? "" : refused);
+
+    Scratch logdir;
+    r = bench.run({c.line}, "", {{"COMSPEC", RECORDER_EXE}, {"RECORDER_LOG", logdir.file("log")}});
+    EXPECT_EQ(r.err, c.runs ? "" : refused);
+    EXPECT_EQ(logdir.exists("log") ? testsupport::read_file(logdir.file("log")) : "",
+              c.runs ? c.line + '\0' : "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, LineBreak, testing::ValuesIn(break_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Comspec, NamesTheInterpreterThatGetsTheLineAsBuilt) {
     Bench bench;
