@@ -7,165 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::same_mode;
 using testsupport::Scratch;
+using testsupport::Terminal;
 
 namespace {
 
 const std::string prompt = "Press any key to continue . . .";
 
-class Terminal {
-  public:
-    // Starts runline with `lines`, in `cwd`, with `path` as its PATH, and
-    // Ctrl-C ignored or not, as a shell would hand it on; `adjust`, if
-    // given, changes the terminal's mode first, as `stty` would.
-    Terminal(const std::vector<std::string> &lines, const std::string &cwd, const std::string &path,
-             bool sigint_ignored = false, void (*adjust)(termios &) = nullptr) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        // The test keeps the slave open too, to look at its mode at any time.
-        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-        if (slave_ < 0 || tcgetattr(slave_, &initial_) != 0)
-            throw std::runtime_error("no pseudo-terminal slave");
-        if (adjust != nullptr) {
-            adjust(initial_);
-            if (tcsetattr(slave_, TCSANOW, &initial_) != 0 || tcgetattr(slave_, &initial_) != 0)
-                throw std::runtime_error("the terminal's mode cannot be set");
-        }
-
-        std::vector<char *> argv{const_cast<char *>(RUNLINE_EXE)};
-        for (const std::string &line : lines)
-            argv.push_back(const_cast<char *>(line.c_str()));
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == -1)
-            throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            setsid();
-            if (ioctl(slave_, TIOCSCTTY, 0) != 0 || chdir(cwd.c_str()) != 0)
-                _exit(126);
-            dup2(slave_, 0);
-            dup2(slave_, 1);
-            dup2(slave_, 2);
-            close(master_);
-            close(slave_);
-            setenv("PATH", path.c_str(), 1);
-            unsetenv("COMSPEC");
-            signal(SIGINT, sigint_ignored ? SIG_IGN : SIG_DFL);
-            execv(RUNLINE_EXE, argv.data());
-            _exit(127);
-        }
-    }
-
-    ~Terminal() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(master_);
-        close(slave_);
-    }
-
-    void send(int sig) { ASSERT_EQ(kill(pid_, sig), 0); }
-
-    void type(const std::string &keys) {
-        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-
-    // What the terminal has shown since the last call, once it holds `wanted`;
-    // fails after ten seconds without it.
-    std::string shown_until(const std::string &wanted) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (output_.find(wanted) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "never shown: " << wanted << "\nshown: " << output_;
-                break;
-            }
-            take_output(100);
-        }
-        return take_shown();
-    }
-
-    // Waits for runline to end (ten seconds at most) and returns what the
-    // terminal showed meanwhile.
-    std::string shown_to_end() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!ended_) {
-            if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-                ended_ = true;
-            } else if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "runline never ended; shown: " << output_;
-                break;
-            }
-            take_output(ended_ ? 0 : 50);
-        }
-        while (take_output(0)) {
-        }
-        return take_shown();
-    }
-
-    termios mode() const {
-        termios now = {};
-        tcgetattr(slave_, &now);
-        return now;
-    }
-    const termios &initial_mode() const { return initial_; }
-    int status() const { return status_; }
-
-    // Whatever was typed and is still waiting to be read.
-    std::string unread() {
-        termios raw = mode();
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(slave_, TCSANOW, &raw);
-        char bytes[64];
-        ssize_t n = read(slave_, bytes, sizeof bytes);
-        return std::string(bytes, n > 0 ? n : 0);
-    }
-
-  private:
-    bool take_output(int wait_ms) {
-        pollfd ready{master_, POLLIN, 0};
-        if (poll(&ready, 1, wait_ms) != 1)
-            return false;
-        char bytes[512];
-        ssize_t n = read(master_, bytes, sizeof bytes);
-        if (n <= 0)
-            return false;
-        output_.append(bytes, n);
-        return true;
-    }
-    std::string take_shown() {
-        std::string shown;
-        shown.swap(output_);
-        return shown;
-    }
-
-    int master_ = -1, slave_ = -1;
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    int status_ = 0;
-    termios initial_ = {};
-    std::string output_;
-};
-
-bool same_mode(const termios &a, const termios &b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+// runline with `lines`, in `cwd`, with `path` as its PATH and the built-in
+// interpreter, for a terminal of the test's own.
+testsupport::Command runline(const std::vector<std::string> &lines, const std::string &cwd,
+                             const std::string &path) {
+    return {RUNLINE_EXE, lines, cwd, "", {{"PATH", path}, {"COMSPEC", std::nullopt}}, 30};
 }
 
 class TerminalTest : public ::testing::Test {
@@ -178,9 +38,11 @@ class TerminalTest : public ::testing::Test {
 };
 
 TEST_F(TerminalTest, PauseTakesOneKeyWithoutEnterOrEcho) {
-    Terminal terminal({"pause", "pause", "pause", "showargs after"}, dir.path(), bin.path());
+    Terminal terminal(
+        runline({"pause", "pause", "pause", "showargs after"}, dir.path(), bin.path()));
 
-    EXPECT_EQ(terminal.shown_until(prompt), prompt);
+    EXPECT_TRUE(terminal.wait_for(prompt));
+    EXPECT_EQ(terminal.shown_since(), prompt);
     termios waiting = terminal.mode();
     EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO), 0u) << "a key needs Enter, or is echoed";
     EXPECT_NE(waiting.c_lflag & ISIG, 0u) << "Ctrl-C would not interrupt";
@@ -188,16 +50,18 @@ TEST_F(TerminalTest, PauseTakesOneKeyWithoutEnterOrEcho) {
 
     // Escape alone is a whole key: it ends the second pause at once, with
     // nothing typed after it to wait for.
-    EXPECT_EQ(terminal.shown_until(prompt), "\r\n" + prompt);
+    EXPECT_TRUE(terminal.wait_for(prompt));
+    EXPECT_EQ(terminal.shown_since(), "\r\n" + prompt);
     terminal.type("\x1b");
 
     // An arrow key's three bytes are one key, which ends the third pause alone.
-    EXPECT_EQ(terminal.shown_until(prompt), "\r\n" + prompt);
+    EXPECT_TRUE(terminal.wait_for(prompt));
+    EXPECT_EQ(terminal.shown_since(), "\r\n" + prompt);
     terminal.type("\x1b[A");
 
-    EXPECT_EQ(terminal.shown_to_end(), "\r\nshowargs\r\n[after]\r\n");
-    ASSERT_TRUE(WIFEXITED(terminal.status()));
-    EXPECT_EQ(WEXITSTATUS(terminal.status()), 0);
+    testsupport::Result r = terminal.finish();
+    EXPECT_EQ(terminal.shown_since(), "\r\nshowargs\r\n[after]\r\n");
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
     EXPECT_EQ(terminal.unread(), "") << "a key was left for whatever reads next";
 }
@@ -205,57 +69,77 @@ TEST_F(TerminalTest, PauseTakesOneKeyWithoutEnterOrEcho) {
 // A terminal whose reads return at once, keys or not (`stty min 0`), still
 // has a pause wait for its key.
 TEST_F(TerminalTest, APauseWaitsForAKeyWhereReadsReturnAtOnce) {
-    Terminal terminal({"pause", "showargs after"}, dir.path(), bin.path(), false,
+    Terminal terminal(runline({"pause", "showargs after"}, dir.path(), bin.path()), -1,
                       [](termios &mode) {
                           mode.c_cc[VMIN] = 0;
                           mode.c_cc[VTIME] = 0;
                       });
-    EXPECT_EQ(terminal.shown_until(prompt), prompt);
+    EXPECT_TRUE(terminal.wait_for(prompt));
+    EXPECT_EQ(terminal.shown_since(), prompt);
     EXPECT_EQ(terminal.mode().c_cc[VMIN], 1) << "the pause's read returns without a key";
     terminal.type("x");
 
-    EXPECT_EQ(terminal.shown_to_end(), "\r\nshowargs\r\n[after]\r\n");
+    terminal.finish();
+    EXPECT_EQ(terminal.shown_since(), "\r\nshowargs\r\n[after]\r\n");
     EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
 }
 
 // Ctrl-C and Ctrl-\ at the terminal, SIGTERM and SIGHUP from elsewhere: a
 // core file that Ctrl-\ leaves goes with the scratch folder.
-TEST_F(TerminalTest, InterruptsAtAPauseEndTheRunAndRestoreTheTerminal) {
-    struct Case {
-        const char *keys; // null: the signal is sent
-        int sig;
-    } cases[] = {{"\x03", SIGINT}, {"\x1c", SIGQUIT}, {nullptr, SIGTERM}, {nullptr, SIGHUP}};
-    for (const Case &c : cases) {
-        Terminal terminal({"pause", "showargs after"}, dir.path(), bin.path());
-        EXPECT_EQ(terminal.shown_until(prompt), prompt);
-        if (c.keys != nullptr)
-            terminal.type(c.keys);
-        else
-            terminal.send(c.sig);
+struct InterruptCase {
+    const char *name;
+    const char *keys; // null: the signal is sent
+    int sig;
+};
 
-        // Under qemu-user the emulator says itself that its guest dumped core.
-        std::string shown = terminal.shown_to_end();
-        const std::string by_qemu = "qemu: uncaught target signal 3 (Quit) - core dumped\r\n";
-        if (c.sig == SIGQUIT && shown == by_qemu)
-            shown.clear();
-        EXPECT_EQ(shown, "") << strsignal(c.sig);
-        ASSERT_TRUE(WIFSIGNALED(terminal.status())) << strsignal(c.sig);
-        EXPECT_EQ(WTERMSIG(terminal.status()), c.sig);
-        EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode())) << strsignal(c.sig);
+const InterruptCase interrupt_cases[] = {
+    {"ctrl_c", "\x03", SIGINT},
+    {"ctrl_backslash", "\x1c", SIGQUIT},
+    {"sigterm", nullptr, SIGTERM},
+    {"sighup", nullptr, SIGHUP},
+};
+
+class InterruptAtAPause : public TerminalTest, public testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptAtAPause, EndsTheRunAndRestoresTheTerminal) {
+    const InterruptCase &c = GetParam();
+    Terminal terminal(runline({"pause", "showargs after"}, dir.path(), bin.path()));
+    EXPECT_TRUE(terminal.wait_for(prompt));
+    EXPECT_EQ(terminal.shown_since(), prompt);
+    if (c.keys != nullptr) {
+        terminal.type(c.keys);
+    } else {
+        ASSERT_EQ(kill(terminal.pid(), c.sig), 0);
     }
+
+    // Under qemu-user the emulator says itself that its guest dumped core.
+    testsupport::Result r = terminal.finish();
+    std::string shown = terminal.shown_since();
+    const std::string by_qemu = "qemu: uncaught target signal 3 (Quit) - core dumped\r\n";
+    if (c.sig == SIGQUIT && shown == by_qemu)
+        shown.clear();
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(r.signal, c.sig);
+    EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, InterruptAtAPause, testing::ValuesIn(interrupt_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Started with Ctrl-C ignored (as from `nohup` or a background job), a pause
 // leaves it ignored: only a key goes on.
 TEST_F(TerminalTest, AnIgnoredCtrlCStaysIgnoredAtAPause) {
-    Terminal terminal({"pause", "showargs after"}, dir.path(), bin.path(), true);
-    EXPECT_EQ(terminal.shown_until(prompt), prompt);
+    testsupport::Command command = runline({"pause", "showargs after"}, dir.path(), bin.path());
+    command.sigint_ignored = true;
+    Terminal terminal(command);
+    EXPECT_TRUE(terminal.wait_for(prompt));
+    EXPECT_EQ(terminal.shown_since(), prompt);
     terminal.type("\x03");
     terminal.type("x");
 
-    EXPECT_EQ(terminal.shown_to_end(), "\r\nshowargs\r\n[after]\r\n");
-    ASSERT_TRUE(WIFEXITED(terminal.status()));
-    EXPECT_EQ(WEXITSTATUS(terminal.status()), 0);
+    testsupport::Result r = terminal.finish();
+    EXPECT_EQ(terminal.shown_since(), "\r\nshowargs\r\n[after]\r\n");
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(same_mode(terminal.mode(), terminal.initial_mode()));
 }
 
@@ -263,57 +147,58 @@ TEST_F(TerminalTest, AnIgnoredCtrlCStaysIgnoredAtAPause) {
 // key, for the user who would wait at a prompt never shown: standard output
 // on a full disk, or a full pipe that will not wait for room (the reader
 // drains it before the key: the flushes after it fail no more).
-TEST_F(TerminalTest, APromptThatCannotBeWrittenIsSaidWhileThePauseWaits) {
-    struct Case {
-        const char *name;
-        bool pipe; // else /dev/full
-        std::string said;
-    } cases[] = {
-        {"full_disk", false, "runline: write error: No space left on device\r\n"},
-        {"full_pipe", true, "runline: write error: Resource temporarily unavailable\r\n"},
-    };
-    for (const Case &c : cases) {
-        int out[2] = {-1, open("/dev/full", O_WRONLY | O_CLOEXEC)};
-        std::string held; // what fills the pipe
-        if (c.pipe) {
-            ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-            ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
-            ASSERT_EQ(fcntl(out[0], F_SETFL, O_NONBLOCK), 0);
-            while (write(out[1], "z", 1) == 1)
-                held += 'z';
-            ASSERT_EQ(errno, EAGAIN);
-        }
-        testsupport::Terminal term({RUNLINE_EXE,
-                                    {"pause"},
-                                    dir.path(),
-                                    "",
-                                    {{"PATH", bin.path()}, {"COMSPEC", std::nullopt}},
-                                    30},
-                                   out[1]);
-        close(out[1]);
-        EXPECT_TRUE(term.wait_for(c.said)) << c.name << ":\n" << term.shown();
-        EXPECT_TRUE(term.wait_until([&] { return testsupport::reads_a_terminal(term.pid()); }))
-            << c.name << ": the pause does not wait";
-        std::string drained;
-        char bytes[4096];
-        ssize_t n;
-        while (c.pipe && (n = read(out[0], bytes, sizeof bytes)) > 0)
-            drained.append(bytes, static_cast<size_t>(n));
-        term.type("x");
-        testsupport::Result r = term.finish();
-        EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_EQ(r.out, c.said) << c.name << ": said once";
-        if (c.pipe) {
-            EXPECT_EQ(drained, held) << "the pipe held more than it was filled with";
-            ASSERT_EQ(fcntl(out[0], F_SETFL, 0), 0);
-            std::string rest;
-            while ((n = read(out[0], bytes, sizeof bytes)) > 0)
-                rest.append(bytes, static_cast<size_t>(n));
-            EXPECT_EQ(rest, "\n") << "the prompt, lost, comes late";
-            close(out[0]);
-        }
+struct PromptCase {
+    const char *name;
+    bool pipe; // else /dev/full
+    std::string said;
+};
+
+const PromptCase prompt_cases[] = {
+    {"full_disk", false, "runline: write error: No space left on device\r\n"},
+    {"full_pipe", true, "runline: write error: Resource temporarily unavailable\r\n"},
+};
+
+class PromptNotWritten : public TerminalTest, public testing::WithParamInterface<PromptCase> {};
+
+TEST_P(PromptNotWritten, IsSaidWhileThePauseWaits) {
+    const PromptCase &c = GetParam();
+    int out[2] = {-1, open("/dev/full", O_WRONLY | O_CLOEXEC)};
+    std::string held; // what fills the pipe
+    if (c.pipe) {
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+        ASSERT_EQ(fcntl(out[0], F_SETFL, O_NONBLOCK), 0);
+        while (write(out[1], "z", 1) == 1)
+            held += 'z';
+        ASSERT_EQ(errno, EAGAIN);
+    }
+    Terminal term(runline({"pause"}, dir.path(), bin.path()), out[1]);
+    close(out[1]);
+    EXPECT_TRUE(term.wait_for(c.said)) << term.shown();
+    EXPECT_TRUE(term.wait_until([&] { return testsupport::reads_a_terminal(term.pid()); }))
+        << "the pause does not wait";
+    std::string drained;
+    char bytes[4096];
+    ssize_t n;
+    while (c.pipe && (n = read(out[0], bytes, sizeof bytes)) > 0)
+        drained.append(bytes, static_cast<size_t>(n));
+    term.type("x");
+    testsupport::Result r = term.finish();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.said) << "said once";
+    if (c.pipe) {
+        EXPECT_EQ(drained, held) << "the pipe held more than it was filled with";
+        ASSERT_EQ(fcntl(out[0], F_SETFL, 0), 0);
+        std::string rest;
+        while ((n = read(out[0], bytes, sizeof bytes)) > 0)
+            rest.append(bytes, static_cast<size_t>(n));
+        EXPECT_EQ(rest, "\n") << "the prompt, lost, comes late";
+        close(out[0]);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, PromptNotWritten, testing::ValuesIn(prompt_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Ctrl-Z at a pause, under an interactive bash: the run stops, and `fg`
 // shows the prompt again in key mode, so that one key, unechoed, still ends
@@ -400,20 +285,21 @@ TEST_F(TerminalTest, CtrlZAndFgInACommandAfterAPause) {
 
 TEST_F(TerminalTest, CtrlCInACommandEndsTheWholeRun) {
     // The system's cat stands for a tool that is still running.
-    Terminal terminal({"cat", "showargs after"}, dir.path(), bin.path() + ":/usr/bin:/bin");
+    Terminal terminal(
+        runline({"cat", "showargs after"}, dir.path(), bin.path() + ":/usr/bin:/bin"));
     terminal.type("hello\n");
-    terminal.shown_until("hello\r\nhello\r\n"); // the echo, then cat's copy
+    EXPECT_TRUE(terminal.wait_for("hello\r\nhello\r\n")); // the echo, then cat's copy
     terminal.type("\x03");
 
-    EXPECT_EQ(terminal.shown_to_end().find("after"), std::string::npos);
-    ASSERT_TRUE(WIFSIGNALED(terminal.status()));
-    EXPECT_EQ(WTERMSIG(terminal.status()), SIGINT);
+    testsupport::Result r = terminal.finish();
+    EXPECT_EQ(r.out.find("after"), std::string::npos);
+    EXPECT_EQ(r.signal, SIGINT);
 }
 
 TEST_F(TerminalTest, DirThroughMoreIsPagedOnATerminal) {
     testsupport::write_file(dir.file("a.txt"), "a");
-    Terminal terminal({"dir *.txt | more", "dir *.txt"}, dir.path(), bin.path());
-    std::string shown = terminal.shown_to_end();
+    Terminal terminal(runline({"dir *.txt | more", "dir *.txt"}, dir.path(), bin.path()));
+    std::string shown = terminal.finish().out;
     std::string header = "\r\n Directory of " + fs::canonical(dir.path()).string() + "\r\n";
     // Through the pager the first time, straight through the second.
     EXPECT_EQ(shown.find("(more)\r\n" + header), 0u) << shown;
@@ -424,15 +310,15 @@ TEST_F(TerminalTest, DirThroughMoreIsPagedOnATerminal) {
 TEST_F(TerminalTest, WithoutAMoreTheListingComesStraightThrough) {
     testsupport::write_file(dir.file("a.txt"), "a");
     Scratch bare; // PATH without a `more`
-    Terminal terminal({"dir *.txt | more"}, dir.path(), bare.path());
-    std::string shown = terminal.shown_to_end();
+    Terminal terminal(runline({"dir *.txt | more"}, dir.path(), bare.path()));
+    testsupport::Result r = terminal.finish();
+    const std::string &shown = r.out;
     EXPECT_EQ(
         shown.find("\r\n Directory of " + fs::canonical(dir.path()).string() + "\r\n\r\na.txt "),
         0u)
         << shown;
     EXPECT_NE(shown.find(" bytes free\r\n"), std::string::npos) << shown;
-    ASSERT_TRUE(WIFEXITED(terminal.status()));
-    EXPECT_EQ(WEXITSTATUS(terminal.status()), 0);
+    EXPECT_EQ(r.status, 0);
 }
 
 } // namespace

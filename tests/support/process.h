@@ -23,6 +23,8 @@ struct Command {
     std::map<std::string, std::optional<std::string>> env; // set (value) or unset (nullopt)
     int timeout_seconds = 30;                              // killed by SIGALRM after this
     std::vector<int> closed = {}; // POSIX only: standard descriptors closed at the start
+    bool sigint_ignored = false;  // POSIX only: Ctrl-C ignored at the start, as nohup or
+                                  // a shell's background job hands it on
 };
 
 Result run(const Command &command);

@@ -39,7 +39,7 @@ void exec_command(const Command &command) {
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
     signal(SIGALRM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
+    signal(SIGINT, command.sigint_ignored ? SIG_IGN : SIG_DFL);
     signal(SIGPIPE, SIG_DFL); // the usual start, whatever the test process inherited
     // The standard descriptors alone, as a shell hands them on: what the test
     // process inherited from its own caller is no part of the program's world.

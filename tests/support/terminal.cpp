@@ -19,11 +19,16 @@
 
 namespace testsupport {
 
-Terminal::Terminal(const Command &command, int output) {
+Terminal::Terminal(const Command &command, int output, void (*adjust)(termios &)) {
     winsize size = {24, 80, 0, 0}; // the usual screen, for a pager to fill
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) == -1)
         throw std::runtime_error("openpty failed");
     tcgetattr(slave_, &initial_);
+    if (adjust != nullptr) {
+        adjust(initial_);
+        if (tcsetattr(slave_, TCSANOW, &initial_) != 0 || tcgetattr(slave_, &initial_) != 0)
+            throw std::runtime_error("the terminal's mode cannot be set");
+    }
     pid_ = fork();
     if (pid_ == -1)
         throw std::runtime_error("fork failed");
@@ -107,6 +112,23 @@ Result Terminal::finish(int timeout_ms) {
     return result;
 }
 
+std::string Terminal::shown_since() {
+    std::string fresh = shown_.substr(taken_);
+    taken_ = shown_.size();
+    return fresh;
+}
+
+std::string Terminal::unread() {
+    termios raw = mode();
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(slave_, TCSANOW, &raw);
+    char bytes[64];
+    ssize_t n = read(slave_, bytes, sizeof bytes);
+    return std::string(bytes, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
 termios Terminal::mode() const {
     termios now{};
     tcgetattr(slave_, &now);
@@ -122,7 +144,8 @@ bool same_mode(const termios &a, const termios &b) {
         if (a.c_cc[i] != b.c_cc[i])
             return false;
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag;
+           a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 namespace {

@@ -17,8 +17,10 @@ class Terminal {
   public:
     // Starts the program with the terminal as its standard streams and its
     // controlling terminal; `command.input` is not used. `output`, unless -1,
-    // is its standard output instead.
-    explicit Terminal(const Command &command, int output = -1);
+    // is its standard output instead. `adjust`, unless null, changes the
+    // terminal's mode before the start, as `stty` would; the mode it gives
+    // is initial_mode().
+    explicit Terminal(const Command &command, int output = -1, void (*adjust)(termios &) = nullptr);
     ~Terminal();
     Terminal(const Terminal &) = delete;
     Terminal &operator=(const Terminal &) = delete;
@@ -35,6 +37,10 @@ class Terminal {
     bool wait_until(const std::function<bool()> &done, int timeout_ms = 10000);
 
     const std::string &shown() const { return shown_; }
+    // What the terminal has shown since the last call, or since the start.
+    std::string shown_since();
+    // Whatever was typed and is still waiting to be read.
+    std::string unread();
     termios mode() const; // the terminal's mode as it is now
     const termios &initial_mode() const { return initial_; }
     int pid() const { return pid_; }
@@ -48,10 +54,12 @@ class Terminal {
     int pid_ = -1;
     termios initial_{};
     std::string shown_;
-    std::string::size_type seen_ = 0; // where the next wait starts looking
+    std::string::size_type seen_ = 0;  // where the next wait starts looking
+    std::string::size_type taken_ = 0; // where shown_since() starts
 };
 
-// Two terminal modes alike in everything a program may change.
+// Two terminal modes alike in everything a program may change: every flag,
+// every control character and both speeds.
 bool same_mode(const termios &a, const termios &b);
 
 // A process as the system's process table shows it (Linux's /proc).
