@@ -1,10 +1,20 @@
-// What rewriting the form needs of the system's files, on a descriptor of
-// the C runtime. In each platform's file; each sets errno when it fails.
+// What reading and rewriting the form need of the system's files, on a
+// descriptor of the C runtime. In each platform's file; each sets errno when
+// it fails.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace orderform::io {
+
+// The form opened for reading, if it is a regular file; -1 with the reason
+// in `why` when it is not, or cannot be opened.
+int open_form(std::string &why);
+
+// One read of at most `n` bytes from where the descriptor stands, as read(2)
+// does it: the count of bytes read, 0 at the end, or -1.
+long long read_next(int fd, char *bytes, std::size_t n);
 
 long long size(int fd); // -1 when it cannot be told
 

@@ -2,8 +2,10 @@
 #include "utf8.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace orderform {
 
@@ -30,75 +32,58 @@ static int utf8_length(const unsigned char *s, int n) {
 }
 
 // Valid UTF-8 up to the first Ctrl-Z or the end.
-static bool is_utf8(std::FILE *fp) {
-    unsigned char s[4];
-    int n = 0, c = 0;
-    for (;;) {
-        while (n < 4 && c != EOF && c != ctrl_z && (c = std::fgetc(fp)) != EOF && c != ctrl_z)
-            s[n++] = static_cast<unsigned char>(c);
-        if (n == 0)
-            return true;
-        int length = utf8_length(s, n);
+static bool is_utf8(std::string_view text) {
+    text = text.substr(0, text.find(static_cast<char>(ctrl_z)));
+    while (!text.empty()) {
+        char32_t point;
+        std::size_t length = text::decode(text.substr(0, 4), point);
         if (length == 0)
             return false;
-        n -= length;
-        std::memmove(s, s + length, n);
+        text.remove_prefix(length);
     }
+    return true;
 }
 
-Reader::Reader(std::FILE *fp) : fp_(fp) {
-    unsigned char mark[3] = {};
-    size_t got = std::fread(mark, 1, sizeof mark, fp_);
-    if (got == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
+Reader::Reader(std::string bytes) : bytes_(std::move(bytes)) {
+    const std::string_view start(bytes_.data(), std::min<std::size_t>(bytes_.size(), 3));
+    if (start == "\xEF\xBB\xBF") {
         encoding_ = Encoding::utf8;
         offset_ = 3;
-    } else if (got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+    } else if (start.substr(0, 2) == "\xFF\xFE") {
         encoding_ = Encoding::utf16le;
         offset_ = 2;
-    } else if (got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+    } else if (start.substr(0, 2) == "\xFE\xFF") {
         encoding_ = Encoding::utf16be;
         offset_ = 2;
-    } else if (got < sizeof mark && std::ferror(fp_)) {
-        error_ = errno;
-    } else if (dos_text()) {
-        std::rewind(fp_);
-        if (!is_utf8(fp_))
-            encoding_ = Encoding::dos;
+    } else if (dos_text() && !is_utf8(bytes_)) {
+        encoding_ = Encoding::dos;
     }
-    // The form is read and converted once through to its end first, so that
-    // one that cannot be read or converted whole is known before any of it
-    // is used. A form that cannot be read is then read no further.
-    long start = offset_;
-    std::fseek(fp_, start, SEEK_SET);
+    // The form is converted once through to its end first, so that one that
+    // cannot be converted whole is known before any of it is used.
+    long long from = offset_;
     int c;
-    while (error_ == 0 && (c = next_byte()) != EOF && c != ctrl_z) {
+    while ((c = next_byte()) != EOF && c != ctrl_z) {
     }
-    ended_ = error_ != 0;
     pending_at_ = pending_end_ = 0;
-    offset_ = start;
-    std::fseek(fp_, start, SEEK_SET);
+    offset_ = from;
 }
 
-bool Reader::failed() {
-    if (error_ == 0 && std::ferror(fp_))
-        error_ = errno != 0 ? errno : EIO;
-    return error_ != 0;
+int Reader::byte() {
+    if (offset_ >= static_cast<long long>(bytes_.size()))
+        return EOF;
+    return static_cast<unsigned char>(bytes_[static_cast<std::size_t>(offset_++)]);
 }
 
 bool Reader::unit(unsigned &u) {
-    int first = std::fgetc(fp_);
-    if (first == EOF) {
-        failed();
+    int first = byte();
+    if (first == EOF)
         return false;
-    }
-    int second = std::fgetc(fp_);
+    int second = byte();
     if (second == EOF) {
-        if (!failed())
-            trouble_ = "not valid UTF-16 at byte " + std::to_string(offset_) +
-                       " (half a character at the end); read up to there";
+        trouble_ = "not valid UTF-16 at byte " + std::to_string(offset_ - 1) +
+                   " (half a character at the end); read up to there";
         return false;
     }
-    offset_ += 2;
     u = encoding_ == Encoding::utf16le ? unsigned(second) << 8 | unsigned(first)
                                        : unsigned(first) << 8 | unsigned(second);
     return true;
@@ -107,22 +92,16 @@ bool Reader::unit(unsigned &u) {
 bool Reader::convert_next() {
     pending_at_ = pending_end_ = 0;
     if (encoding_ == Encoding::bytes || encoding_ == Encoding::utf8 || encoding_ == Encoding::dos) {
-        int c = std::fgetc(fp_);
-        if (c == EOF) {
-            failed();
+        long long at = offset_;
+        int c = byte();
+        if (c == EOF)
             return false;
-        }
-        long at = offset_++;
         if (encoding_ == Encoding::dos && c >= 0x80) {
             // A letter of a double-byte code page is converted whole.
-            int trail = std::fgetc(fp_);
+            int trail = byte();
             std::string utf8;
-            if (dos_character(static_cast<unsigned char>(c), trail, utf8) == 2)
-                ++offset_;
-            else if (trail != EOF)
-                std::ungetc(trail, fp_);
-            else if (failed())
-                return false;
+            if (dos_character(static_cast<unsigned char>(c), trail, utf8) != 2 && trail != EOF)
+                --offset_; // the trail byte is read anew
             pending_end_ = static_cast<int>(std::min(utf8.size(), sizeof pending_));
             std::memcpy(pending_, utf8.data(), pending_end_);
             return true;
@@ -132,10 +111,8 @@ bool Reader::convert_next() {
             return true;
         // A form that says it is UTF-8 is read up to its first byte that is not.
         for (int span = text::announced(static_cast<unsigned char>(c));
-             pending_end_ < span && (c = std::fgetc(fp_)) != EOF; ++offset_)
+             pending_end_ < span && (c = byte()) != EOF;)
             pending_[pending_end_++] = static_cast<unsigned char>(c);
-        if (c == EOF && failed())
-            return false;
         if (utf8_length(pending_, pending_end_) == 0) {
             trouble_ = "not valid UTF-8 at byte " + std::to_string(at) + "; read up to there";
             return false;
@@ -143,7 +120,7 @@ bool Reader::convert_next() {
         return true;
     }
 
-    long at = offset_;
+    long long at = offset_;
     unsigned u, code;
     if (!unit(u))
         return false;
@@ -187,7 +164,7 @@ int Reader::next_byte() {
 int Reader::text_byte() {
     while (!ended_) {
         int c = next_byte();
-        if (c == EOF || c == ctrl_z) // a read error ends the form as well
+        if (c == EOF || c == ctrl_z)
             ended_ = true;
         else if (c != '\r')
             return c;

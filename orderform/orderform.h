@@ -2,7 +2,6 @@
 // which the form runner takes it in line by line.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 namespace orderform {
@@ -12,6 +11,11 @@ constexpr int readlimit = 50; // a single read stores at most 49 characters
 using Buffer = char[bufsize];
 
 constexpr const char *form_name = "odrform.txt";
+
+// The largest form read: a blank form is 256 bytes, 514 saved as UTF-16, and
+// one that carries a line of a megabyte still reads. A log or a disk image in
+// the form's place is refused after reading no more than this.
+constexpr long long form_limit = 2LL << 20;
 
 // The blank form, line by line, each 30 characters without its line end.
 constexpr int template_size = 8;
@@ -37,11 +41,11 @@ struct Place {
 
 // A form as DOS text: every carriage return is dropped wherever it stands,
 // the first Ctrl-Z ends the file, every other byte is taken as it is. These
-// rules apply to the bytes after the conversion, if any. The stream must be
-// open in binary mode, at its start, and able to seek.
+// rules apply to the bytes after the conversion, if any. `bytes` are the
+// whole form as its file holds it (read_form).
 class Reader {
   public:
-    explicit Reader(std::FILE *fp);
+    explicit Reader(std::string bytes);
 
     // The next character of the text into `out`: one valid UTF-8 sequence, or
     // else one byte, as a DOS letter was one byte. Its length in bytes; 0 at
@@ -54,26 +58,21 @@ class Reader {
     Encoding encoding() const { return encoding_; }
 
     // Empty, or why the form could not be converted to its end. It then ends
-    // where the conversion stopped, as a form that ends early does.
+    // where the conversion stopped, as a form that ends early does. Known
+    // from the start, as the form is converted through once at the outset.
     const std::string &trouble() const { return trouble_; }
-
-    // 0, or the errno of a read of the form that failed. A form that cannot
-    // be read is no form at all: it yields nothing, from its first line on.
-    // Known from the start, as the form is read through once at the outset.
-    int error() const { return error_; }
 
   private:
     friend bool read_line(Reader &reader, Buffer &buf);
+    int byte();             // the next byte of the file, or EOF
     int text_byte();        // the next byte of the DOS text, or EOF
     int next_byte();        // the next byte after the conversion, or EOF
     bool convert_next();    // converts one character into pending_
     bool unit(unsigned &u); // the next UTF-16 code unit
-    bool failed();          // whether the stream ended by a failed read, kept in error_
-    std::FILE *fp_;
+    std::string bytes_;
     Encoding encoding_ = Encoding::bytes;
     std::string trouble_;
-    int error_ = 0;
-    long offset_ = 0;          // of the next byte of the stream
+    long long offset_ = 0;     // of the next byte of the file, 64 bits everywhere
     unsigned char pending_[4]; // a converted character not yet taken
     int pending_at_ = 0, pending_end_ = 0;
     bool ended_ = false;
@@ -116,10 +115,13 @@ enum class Operation { none, ez, tr };
 // The operation that the first two characters of `cmd` select, upper case only.
 Operation operation(const Buffer &cmd);
 
-// Opens the form for reading in binary mode. Only a regular file is taken: a
-// FIFO or a device would leave the runner waiting or reading forever.
-// Null with the reason in `why` when it cannot be read.
-std::FILE *open_for_reading(std::string &why);
+// Reads the whole form into `bytes` and closes it, so that nothing of the
+// run that follows (its del above all) meets the form open, and a read that
+// fails is known before any of it is used. Only a regular file is taken: a
+// FIFO or a device would leave the runner waiting or reading forever. False
+// with the reason in `why` when it cannot be read or is over form_limit; a
+// read that fails part way is no end of the form, and yields none of it.
+bool read_form(std::string &bytes, std::string &why);
 
 // The form written anew in place, all or nothing. An existing form is
 // overwritten rather than deleted and created again, so that it keeps its

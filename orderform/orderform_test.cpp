@@ -1,17 +1,17 @@
 #include "encodings.h"
 #include "orderform.h"
+#include "process.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
+#ifndef _WIN32
+#include <sys/stat.h>
 #endif
 
 using orderform::Buffer;
@@ -19,22 +19,6 @@ using orderform::Operation;
 using namespace encodings;
 
 namespace {
-
-// A scratch file for a form's bytes, deleted when closed. Windows' tmpfile()
-// names its file after the process's number and a count, in the root of the
-// drive, and a test whose process gets the number of one just ended can meet
-// that one's file still being deleted, and get no file; GetTempFileName makes
-// a file of a name that no other has.
-std::FILE *scratch_file() {
-#ifdef _WIN32
-    wchar_t dir[MAX_PATH], name[MAX_PATH];
-    if (!GetTempPathW(MAX_PATH, dir) || !GetTempFileNameW(dir, L"frm", 0, name))
-        return nullptr;
-    return _wfopen(name, L"w+bD");
-#else
-    return std::tmpfile();
-#endif
-}
 
 std::string blank_form() {
     std::string form;
@@ -50,10 +34,7 @@ struct Order {
 };
 
 Order read_order(const std::string &bytes) {
-    std::FILE *fp = scratch_file();
-    std::fwrite(bytes.data(), 1, bytes.size(), fp);
-    std::rewind(fp);
-    orderform::Reader reader(fp);
+    orderform::Reader reader(bytes);
     Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
     Order order;
     if (orderform::header_skip(reader, buf, cmd))
@@ -65,7 +46,6 @@ Order read_order(const std::string &bytes) {
     if (orderform::field_read(reader, keyword2))
         order.keyword2 = keyword2;
     order.op = orderform::operation(cmd);
-    std::fclose(fp);
     return order;
 }
 
@@ -279,10 +259,7 @@ class EncodingTable : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(EncodingTable, ConvertsOnceThenAppliesTheReadingRules) {
     const EncodingCase &c = GetParam();
-    std::FILE *fp = scratch_file();
-    std::fwrite(c.form.data(), 1, c.form.size(), fp);
-    std::rewind(fp);
-    orderform::Reader reader(fp);
+    orderform::Reader reader(c.form);
     EXPECT_EQ(reader.encoding(), c.encoding);
     EXPECT_EQ(reader.trouble(), c.trouble) << "known before anything is read";
     Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
@@ -302,7 +279,6 @@ TEST_P(EncodingTable, ConvertsOnceThenAppliesTheReadingRules) {
     char rest[4];
     EXPECT_EQ(reader.get(rest), 0);
     EXPECT_EQ(reader.trouble(), c.trouble);
-    std::fclose(fp);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EncodingTable, testing::ValuesIn(encoding_cases),
@@ -353,10 +329,7 @@ class PlaceTable : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlaceTable, TellsWhereEachPieceBegan) {
     const PlaceCase &c = GetParam();
-    std::FILE *fp = scratch_file();
-    std::fwrite(c.form.data(), 1, c.form.size(), fp);
-    std::rewind(fp);
-    orderform::Reader reader(fp);
+    orderform::Reader reader(c.form);
     Buffer buf = {}, cmd = {}, value = {};
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(i == 0 ? orderform::header_skip(reader, buf, cmd)
@@ -365,7 +338,6 @@ TEST_P(PlaceTable, TellsWhereEachPieceBegan) {
         EXPECT_EQ(reader.piece().line, c.at[i].line) << "read " << i;
         EXPECT_EQ(reader.piece().before, c.at[i].before) << "read " << i;
     }
-    std::fclose(fp);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PlaceTable, testing::ValuesIn(place_cases),
@@ -396,27 +368,17 @@ TEST(Placenl, FindsTheFirstNewlineAnywhereInTheBuffer) {
 }
 
 TEST(FieldRead, AtTheEndLeavesTheBufferAsItWas) {
-    std::FILE *fp = scratch_file();
-    orderform::Reader reader(fp);
+    orderform::Reader reader("");
     Buffer buf = {};
     std::strcpy(buf, "kept");
     EXPECT_FALSE(orderform::field_read(reader, buf));
     EXPECT_STREQ(buf, "kept");
-    std::fclose(fp);
-}
-
-std::FILE *stream_of(const std::string &bytes) {
-    std::FILE *fp = scratch_file();
-    std::fwrite(bytes.data(), 1, bytes.size(), fp);
-    std::rewind(fp);
-    return fp;
 }
 
 // The buffers are not cleared before a read: what a read stores must end in
 // its own terminator, whatever the buffer held.
 TEST(ReadLine, EndsWhatItStoresOverEarlierText) {
-    std::FILE *fp = stream_of("ab\ncd");
-    orderform::Reader reader(fp);
+    orderform::Reader reader("ab\ncd");
     Buffer buf = {};
     std::strcpy(buf, "earlier text, longer than the line");
     ASSERT_TRUE(orderform::read_line(reader, buf));
@@ -424,7 +386,6 @@ TEST(ReadLine, EndsWhatItStoresOverEarlierText) {
     std::strcpy(buf, "earlier text");
     ASSERT_TRUE(orderform::field_read(reader, buf));
     EXPECT_STREQ(buf, "cd");
-    std::fclose(fp);
 }
 
 // A value without a newline, read into a buffer with no newline in any of its
@@ -438,81 +399,102 @@ TEST(FieldRead, WritesNothingBehindTheBuffer) {
         Guarded g;
         std::memset(g.buf, 'x', sizeof g.buf);
         std::memset(g.guard, 0xa5, sizeof g.guard);
-        std::FILE *fp = stream_of(line);
-        orderform::Reader reader(fp);
+        orderform::Reader reader(line);
         ASSERT_TRUE(orderform::field_read(reader, g.buf));
         EXPECT_EQ(std::string(g.buf), line.substr(0, 49));
         for (unsigned char byte : g.guard)
             EXPECT_EQ(byte, 0xa5) << "written behind the buffer, line of " << line.size();
-        std::fclose(fp);
     }
 }
 
-#ifdef __GLIBC__
-// A stream whose reads go well for `good` bytes of the form, then fail.
-struct Failing {
-    std::string form;
-    std::size_t good, at = 0;
+// What stands at odrform.txt in a scratch folder, made the current one for
+// the test, as read_form takes the form from there.
+struct FormFile {
+    const char *name;
+    void (*make)(const std::filesystem::path &form);
+    const char *why; // "" when the form is read
+    long long size;  // of what is read
 };
 
-std::FILE *failing_stream(Failing &f) {
-    cookie_io_functions_t io = {};
-    io.read = [](void *cookie, char *buf, std::size_t size) -> ssize_t {
-        auto &f = *static_cast<Failing *>(cookie);
-        if (f.at >= f.good) {
-            errno = EIO;
-            return -1;
-        }
-        std::size_t n = std::min({size, f.good - f.at, f.form.size() - f.at});
-        std::memcpy(buf, f.form.data() + f.at, n);
-        f.at += n;
-        return static_cast<ssize_t>(n);
-    };
-    io.seek = [](void *cookie, off64_t *offset, int whence) -> int {
-        auto &f = *static_cast<Failing *>(cookie);
-        f.at = static_cast<std::size_t>(whence == SEEK_SET ? *offset : f.at + *offset);
-        *offset = static_cast<off64_t>(f.at);
-        return 0;
-    };
-    return fopencookie(&f, "rb", io);
+void write_form(const std::filesystem::path &form, const std::string &bytes) {
+    std::ofstream(form, std::ios::binary) << bytes;
 }
 
-// A read that fails is no end of the form, wherever it comes: the form
-// yields nothing, not even the lines before it, and the reason is kept.
-TEST(Reader, AFormThatCannotBeReadYieldsNothing) {
-    const std::string order = "*\r\nTR\r\ndata.txt\r\napple\r\npear\r\n";
-    for (const std::string &form : {order, utf8_mark + order, utf16(u"TR\r\nf\r\nk\r\n", true)}) {
-        for (std::size_t good : {std::size_t{0}, std::size_t{2}, std::size_t{12}}) {
-            Failing f{form, good};
-            std::FILE *fp = failing_stream(f);
-            ASSERT_NE(fp, nullptr);
-            std::setvbuf(fp, nullptr, _IONBF, 0); // each read reaches the cookie
-            orderform::Reader reader(fp);
-            EXPECT_EQ(reader.error(), EIO) << good << " good bytes of " << form;
-            Buffer buf = {}, cmd = {};
-            EXPECT_FALSE(orderform::header_skip(reader, buf, cmd)) << good;
-            char c[4];
-            EXPECT_EQ(reader.get(c), 0) << good;
-            EXPECT_EQ(reader.trouble(), "") << good;
-            std::fclose(fp);
-        }
+const std::string tr_order = "*\r\nTR\r\ndata.txt\r\napple\r\npear\r\n";
+const char *const too_large = "over 2 MiB, too large for an order form";
+
+const FormFile form_files[] = {
+    {"an_order", [](const auto &f) { write_form(f, tr_order); }, "",
+     static_cast<long long>(tr_order.size())},
+    {"empty", [](const auto &f) { write_form(f, ""); }, "", 0},
+    {"at_the_limit",
+     [](const auto &f) { write_form(f, tr_order + std::string((2 << 20) - tr_order.size(), '*')); },
+     "", 2 << 20},
+    {"a_byte_over_the_limit",
+     [](const auto &f) {
+         write_form(f, tr_order + std::string((2 << 20) + 1 - tr_order.size(), '*'));
+     },
+     too_large, 0},
+    // Sparse where the file system allows: refused by its size, not read.
+    {"five_gib",
+     [](const auto &f) {
+         write_form(f, tr_order);
+         std::filesystem::resize_file(f, 5LL << 30);
+     },
+     too_large, 0},
+    {"missing", [](const auto &) {}, "No such file or directory", 0},
+    {"a_directory", [](const auto &f) { std::filesystem::create_directory(f); }, "Is a directory",
+     0},
+#ifndef _WIN32
+    {"a_fifo", [](const auto &f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, "not a regular file",
+     0},
+    // A regular file whose first read fails: the program's memory at address 0.
+    {"proc_self_mem", [](const auto &f) { std::filesystem::create_symlink("/proc/self/mem", f); },
+     "Input/output error", 0},
+#endif
+};
+
+void PrintTo(const FormFile &row, std::ostream *os) {
+    *os << row.name;
+}
+
+class ReadForm : public testing::TestWithParam<FormFile> {};
+
+// Read whole or not at all: a form that cannot be read, or one too large
+// for an order form, yields nothing, and the file stays as it was.
+TEST_P(ReadForm, ReadsTheWholeFormOrNone) {
+    const FormFile &row = GetParam();
+    namespace fs = std::filesystem;
+    testsupport::Scratch dir;
+    const fs::path form = fs::path(dir.path()) / orderform::form_name;
+    row.make(form);
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    std::string bytes = "earlier", why;
+    bool read = orderform::read_form(bytes, why);
+    fs::current_path(before);
+    EXPECT_EQ(read, *row.why == '\0');
+    EXPECT_EQ(why, row.why);
+    EXPECT_EQ(static_cast<long long>(bytes.size()), row.size);
+    if (read && row.size > 0) {
+        EXPECT_EQ(bytes.substr(0, tr_order.size()), tr_order);
+    }
+    if (fs::is_regular_file(form)) {
+        EXPECT_GE(static_cast<long long>(fs::file_size(form)), row.size) << "the form is kept";
     }
 }
-#endif
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadForm, testing::ValuesIn(form_files),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Reader, NothingIsReadAfterTheFirstCtrlZ) {
-    std::FILE *fp = scratch_file();
-    std::fputs("a\x1a\x1a"
-               "b\n",
-               fp);
-    std::rewind(fp);
-    orderform::Reader reader(fp);
+    orderform::Reader reader("a\x1a\x1a"
+                             "b\n");
     char c[4];
     ASSERT_EQ(reader.get(c), 1);
     EXPECT_EQ(c[0], 'a');
     EXPECT_EQ(reader.get(c), 0);
     EXPECT_EQ(reader.get(c), 0);
-    std::fclose(fp);
 }
 
 } // namespace

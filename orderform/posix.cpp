@@ -10,39 +10,6 @@
 
 namespace orderform {
 
-// O_NONBLOCK lets the open of a FIFO return at once instead of waiting for
-// the other end; the stream itself is then put back to blocking.
-static std::FILE *stream_on(int fd, std::string &why) {
-    int flags = fcntl(fd, F_GETFL);
-    std::FILE *fp = nullptr;
-    if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1)
-        fp = fdopen(fd, "rb");
-    if (fp == nullptr) {
-        why = std::strerror(errno);
-        close(fd);
-    }
-    return fp;
-}
-
-std::FILE *open_for_reading(std::string &why) {
-    int fd = open(form_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd == -1) {
-        why = std::strerror(errno);
-        return nullptr;
-    }
-    struct stat st;
-    if (fstat(fd, &st) == -1)
-        why = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode))
-        why = std::strerror(EISDIR);
-    else if (!S_ISREG(st.st_mode))
-        why = "not a regular file";
-    else
-        return stream_on(fd, why);
-    close(fd);
-    return nullptr;
-}
-
 bool Rewrite::open(std::string &why) {
     // What cannot be looked at (a folder that may not be searched) is
     // named by the open below.
@@ -88,6 +55,31 @@ bool Rewrite::open(std::string &why) {
 }
 
 namespace io {
+
+// O_NONBLOCK lets the open of a FIFO return at once instead of waiting for
+// the other end, to be refused below.
+int open_form(std::string &why) {
+    int fd = ::open(form_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd == -1) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == -1)
+        why = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        why = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        why = "not a regular file";
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+long long read_next(int fd, char *bytes, std::size_t n) {
+    return read(fd, bytes, n);
+}
 
 long long size(int fd) {
     struct stat st;

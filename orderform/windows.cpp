@@ -1,6 +1,6 @@
-// Opening the form on Windows. The runner reads it through a binary stream, as
-// the reader applies the DOS-text rules itself, so that the bytes are the same
-// as on every other system; sheetnew writes it through a descriptor.
+// Opening the form on Windows. The runner reads its bytes as they are, as the
+// reader applies the DOS-text rules itself, so that they are the same as on
+// every other system; sheetnew writes it through a descriptor.
 #include "form_io.h"
 #include "orderform.h"
 
@@ -17,97 +17,6 @@ namespace orderform {
 // The C runtime reports a directory as access denied; say what it is.
 static bool is_directory(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-static std::FILE *stream_on(int fd, std::string &why) {
-    std::FILE *fp = _fdopen(fd, "rb");
-    if (fp == nullptr) {
-        why = std::strerror(errno);
-        _close(fd);
-    }
-    return fp;
-}
-
-// The runner reads its form through a stream that stays open to the end,
-// also while "del odrform.txt" runs. DOS deletes an open file at once; on
-// Windows the name of a file that is still open stays until the last handle
-// goes (under Wine, on FAT and on older Windows), so the closing listing would
-// still show the form. A private copy, gone when closed, leaves the form
-// itself closed. Null when no copy can be made; `unread` is then the error
-// of a read of the form that failed, which is no end of the form.
-static HANDLE private_copy(HANDLE form, DWORD &unread) {
-    unread = 0;
-    char dir[MAX_PATH + 1], name[MAX_PATH + 1];
-    DWORD length = GetTempPathA(sizeof dir, dir);
-    if (length == 0 || length > MAX_PATH || GetTempFileNameA(dir, "odr", 0, name) == 0)
-        return nullptr;
-    HANDLE copy = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (copy == INVALID_HANDLE_VALUE) {
-        DeleteFileA(name);
-        return nullptr;
-    }
-    char bytes[4096];
-    DWORD got, put;
-    bool copied;
-    for (;;) {
-        if (!ReadFile(form, bytes, sizeof bytes, &got, nullptr)) {
-            unread = GetLastError();
-            copied = false;
-            break;
-        }
-        copied = got == 0;
-        if (copied || !WriteFile(copy, bytes, got, &put, nullptr) || put != got)
-            break;
-    }
-    if (!copied || SetFilePointer(copy, 0, nullptr, FILE_BEGIN) != 0) {
-        CloseHandle(copy);
-        return nullptr;
-    }
-    return copy;
-}
-
-std::FILE *open_for_reading(std::string &why) {
-    DWORD attributes = GetFileAttributesA(form_name);
-    if (is_directory(attributes)) {
-        why = std::strerror(EISDIR);
-        return nullptr;
-    }
-    // FILE_SHARE_DELETE for when no copy can be made: cmd.exe's del would
-    // meet a sharing violation otherwise.
-    HANDLE handle =
-        CreateFileA(form_name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DWORD err = GetLastError();
-        why = std::strerror(err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ENOENT
-                                                                                       : EACCES);
-        return nullptr;
-    }
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        CloseHandle(handle);
-        why = "not a regular file";
-        return nullptr;
-    }
-    DWORD unread;
-    if (HANDLE copy = private_copy(handle, unread)) {
-        CloseHandle(handle);
-        handle = copy;
-    } else if (unread != 0) {
-        CloseHandle(handle);
-        why = std::strerror(unread == ERROR_ACCESS_DENIED || unread == ERROR_LOCK_VIOLATION ? EACCES
-                                                                                            : EIO);
-        return nullptr;
-    } else {
-        SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
-    }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd == -1) {
-        why = std::strerror(errno);
-        CloseHandle(handle);
-        return nullptr;
-    }
-    return stream_on(fd, why);
 }
 
 // Wine shows a symbolic link of the Unix side to programs as the file it
@@ -181,6 +90,50 @@ bool Rewrite::open(std::string &why) {
 }
 
 namespace io {
+
+// The form is read whole and closed before its del runs, so that cmd.exe
+// deletes it at once (Windows keeps the name of a file that is still open
+// until its last handle goes, under Wine, on FAT and on older Windows);
+// FILE_SHARE_DELETE all the same, for a del that another program runs.
+int open_form(std::string &why) {
+    DWORD attributes = GetFileAttributesA(form_name);
+    if (is_directory(attributes)) {
+        why = std::strerror(EISDIR);
+        return -1;
+    }
+    HANDLE handle =
+        CreateFileA(form_name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        why = std::strerror(err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                                       : EACCES);
+        return -1;
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        why = "not a regular file";
+        return -1;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd == -1) {
+        why = std::strerror(errno);
+        CloseHandle(handle);
+    }
+    return fd;
+}
+
+// ReadFile itself, so that a disk that fails is an I/O error: the C runtime
+// maps most of its errors to EACCES or EINVAL.
+long long read_next(int fd, char *bytes, std::size_t n) {
+    DWORD got;
+    if (ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), bytes, static_cast<DWORD>(n), &got,
+                 nullptr))
+        return got;
+    DWORD err = GetLastError();
+    errno = err == ERROR_ACCESS_DENIED || err == ERROR_LOCK_VIOLATION ? EACCES : EIO;
+    return -1;
+}
 
 long long size(int fd) {
     return _filelengthi64(fd);

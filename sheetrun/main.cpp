@@ -7,8 +7,8 @@
 #include "program.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <utility>
 
 using chain::run;
 using orderform::Operation;
@@ -53,24 +53,18 @@ int main() {
     run(chain::sheetrun_cleanup_line);
     print("Before files sweeped.");
 
-    // The form stays open until the program ends, while it is deleted too.
-    std::string why;
-    std::FILE *file = orderform::open_for_reading(why);
-    if (file == nullptr) {
+    // The form is read whole, and closed, before any of it is used. Without
+    // a readable form nothing more runs, and the form is kept.
+    std::string bytes, why;
+    if (!orderform::read_form(bytes, why)) {
         diag::warnx("%s: %s", orderform::form_name, why.c_str());
         return 1;
     }
-    orderform::Reader form(file);
-    // Both are known once the form is open, as it is read through at once. A
-    // form that converts only in part reads as though it ended there; a read
-    // that failed is no end of the form: nothing more runs, and the form is
-    // kept, as one that cannot be opened is.
+    orderform::Reader form(std::move(bytes));
+    // Known before any of it is used, as it is converted through at once: a
+    // form that converts only in part reads as though it ended there.
     if (!form.trouble().empty())
         diag::warnx("%s: %s", orderform::form_name, form.trouble().c_str());
-    if (form.error() != 0) {
-        diag::warnx("%s: %s", orderform::form_name, std::strerror(form.error()));
-        return 1;
-    }
 
     // The order. A line missing from the form is not an empty value:
     // the steps that need it are left out.

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <unistd.h>
 
@@ -96,21 +97,30 @@ TEST(SheetrunTerminal, CtrlCAtTheFirstPauseStopsTheRun) {
         << "the terminal was left in another mode";
 }
 
-// Whether the process holds the form open after its del, as Linux's /proc shows.
-bool holds_the_deleted_form(int pid) {
+// How many descriptors of the process lead to the form, deleted or not, as
+// Linux's /proc shows them; nullopt when it shows none at all, not even the
+// standard three.
+std::optional<int> form_descriptors(int pid) {
     std::error_code ec;
+    int seen = 0, form = 0;
     for (const auto &fd :
          std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
-        const std::string deleted = "/odrform.txt (deleted)";
+        ++seen;
+        std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        const std::string deleted = " (deleted)";
         if (target.size() >= deleted.size() &&
             target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
-            return true;
+            target.resize(target.size() - deleted.size());
+        const std::string name = "/odrform.txt";
+        if (target.size() >= name.size() &&
+            target.compare(target.size() - name.size(), name.size(), name) == 0)
+            ++form;
     }
-    return false;
+    return seen > 0 ? std::optional<int>(form) : std::nullopt;
 }
 
-// The form stays open to the end of the run, deleted as it is.
+// The form is read whole and closed before the first tool: no descriptor of
+// the run leads to it at its pauses.
 TEST(SheetrunTerminal, AKeyWithoutEnterGoesOnAtEachPause) {
     Scratch dir;
     dir.write("sample.txt", "an apple\n");
@@ -118,6 +128,7 @@ TEST(SheetrunTerminal, AKeyWithoutEnterGoesOnAtEachPause) {
 
     testsupport::Terminal term({SHEETRUN_EXE, {}, dir.path(), "", builtin_with_tools(), 20});
     ASSERT_TRUE(term.wait_for("ref sample.txt apple\r\nPress any key to continue . . ."));
+    EXPECT_EQ(form_descriptors(term.pid()), 0);
     term.type("x");
     ASSERT_TRUE(term.wait_for("tr temp.txt apple pear\r\nPress any key to continue . . ."))
         << term.shown();
@@ -126,7 +137,7 @@ TEST(SheetrunTerminal, AKeyWithoutEnterGoesOnAtEachPause) {
     // The system's more shows a listing that fits the screen and ends by
     // itself: the last pause follows with no key in between.
     ASSERT_TRUE(term.wait_for("bytes free\r\nPress any key to continue . . .")) << term.shown();
-    EXPECT_TRUE(holds_the_deleted_form(term.pid()));
+    EXPECT_EQ(form_descriptors(term.pid()), 0);
     term.type("\n");
     Result r = term.finish();
     EXPECT_EQ(r.status, 1) << r.out;

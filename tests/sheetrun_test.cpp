@@ -93,6 +93,19 @@ TEST(Sheetrun, BlankFormOutputByteForByte) {
                                   "> pause\n");
 }
 
+// A form of exactly 2 MiB is still an order form: its order runs.
+TEST(Sheetrun, RunsAFormOfTwoMib) {
+    Scratch dir;
+    const std::string order = form("EZ", "data.txt\r\napple\r\n");
+    dir.write("odrform.txt", order + std::string((2 << 20) - order.size(), '*'));
+    testsupport::Recorded run = sheetrun(dir);
+    const Steps steps = opening + tool("ref data.txt apple") + tool("ez temp.txt apple") + closing;
+    EXPECT_EQ(run.commands, expected_lines(steps));
+    EXPECT_EQ(run.result.out, expected_out(steps));
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{}) << "the form is gone";
+}
+
 // Without a readable form nothing beyond the sweep runs: no tool, no deletion.
 // A read that fails is not the end of the form, whatever was read before it.
 struct Unreadable {
@@ -105,6 +118,7 @@ struct Unreadable {
 
 const std::string eio = "sheetrun: odrform.txt: Input/output error\n";
 const std::string ez_order = form("EZ", "data.txt\r\napple\r\n");
+const std::string too_large = "sheetrun: odrform.txt: over 2 MiB, too large for an order form\n";
 
 const Unreadable unreadable[] = {
     {"missing", [](const Scratch &) {}, "sheetrun: odrform.txt: No such file or directory\n"},
@@ -122,6 +136,20 @@ const Unreadable unreadable[] = {
          ASSERT_EQ(symlink("/proc/self/mem", d.file("odrform.txt").c_str()), 0);
      },
      eio.c_str()},
+    // A file far larger than any order form, a log linked in its place say,
+    // is refused before any of it is used: an order, then 5 GiB of nothing
+    // (sparse), and a form a byte over the limit.
+    {"five_gib_after_an_order",
+     [](const Scratch &d) {
+         d.write("odrform.txt", ez_order);
+         ASSERT_EQ(truncate(d.file("odrform.txt").c_str(), 5LL << 30), 0);
+     },
+     too_large.c_str()},
+    {"a_byte_over_two_mib",
+     [](const Scratch &d) {
+         d.write("odrform.txt", ez_order + std::string((2 << 20) + 1 - ez_order.size(), '*'));
+     },
+     too_large.c_str()},
 #ifdef READFAILS_EXE
     {"reads_fail", [](const Scratch &d) { d.write("odrform.txt", ez_order); }, eio.c_str(), 0},
     // 100 header lines, 5,000 bytes: a read of the first 4,096 goes through.

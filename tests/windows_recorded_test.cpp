@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <vector>
 #include <windows.h>
 
 using testsupport::Scratch;
@@ -102,7 +104,7 @@ TEST_P(WindowsSheetrun, RunsTheChainForTheForm) {
     EXPECT_EQ(run.result.out, expected_out_crlf(c.steps));
     EXPECT_EQ(run.result.err, crlf(c.err));
     EXPECT_EQ(run.result.status, 1);
-    // The form was still open while the recorder deleted it.
+    // The form, read whole and closed before the chain, is gone at once.
     EXPECT_EQ(dir.list(), Lines{"data.txt"}) << "form and temp.txt are gone";
 }
 
@@ -114,15 +116,50 @@ INSTANTIATE_TEST_SUITE_P(Encodings, WindowsSheetrun,
                          testing::ValuesIn(sheetrun_cases::encoding_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(WindowsSheetrunForm, ADirectoryIsNoForm) {
+// Where there is no form to run, nothing beyond the sweep runs, and what
+// stands at odrform.txt is kept.
+struct NoForm {
+    const char *name;
+    void (*make)(const Scratch &);
+    const char *err;
+};
+
+const NoForm no_forms[] = {
+    {"a_directory",
+     [](const Scratch &d) {
+         ASSERT_TRUE(CreateDirectoryA(d.file("odrform.txt").c_str(), nullptr));
+     },
+     "sheetrun: odrform.txt: Is a directory\r\n"},
+    // An order and then 5 GiB of nothing, sparse on the Unix side: refused
+    // by its size, neither read nor copied anywhere.
+    {"five_gib_after_an_order",
+     [](const Scratch &d) {
+         d.write("odrform.txt", form("EZ", "data.txt\r\napple\r\n"));
+         std::filesystem::resize_file(d.file("odrform.txt"), 5LL << 30);
+     },
+     "sheetrun: odrform.txt: over 2 MiB, too large for an order form\r\n"},
+};
+
+void PrintTo(const NoForm &row, std::ostream *os) {
+    *os << row.name;
+}
+
+class WindowsSheetrunNoForm : public testing::TestWithParam<NoForm> {};
+
+TEST_P(WindowsSheetrunNoForm, StopsAfterTheSweep) {
     Scratch dir;
-    ASSERT_TRUE(CreateDirectoryA(dir.file("odrform.txt").c_str(), nullptr));
+    GetParam().make(dir);
+    const std::vector<std::string> before = dir.list();
     testsupport::Recorded run = run_recorded(SHEETRUN_EXE, {}, dir);
     EXPECT_EQ(run.commands, Lines{"cleanup 30"});
     EXPECT_EQ(run.result.out, "> cleanup 30\r\nBefore files sweeped.\r\n");
-    EXPECT_EQ(run.result.err, "sheetrun: odrform.txt: Is a directory\r\n");
+    EXPECT_EQ(run.result.err, GetParam().err);
     EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(dir.list(), before) << "the form is kept";
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowsSheetrunForm, WindowsSheetrunNoForm, testing::ValuesIn(no_forms),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- argrun -----------------------------------------------------------------
 

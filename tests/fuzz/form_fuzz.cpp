@@ -16,7 +16,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 using orderform::Buffer;
 using orderform::Operation;
@@ -52,11 +51,8 @@ void check_line(const std::string &line, const char *word, size_t values_length)
 // first, as though earlier reads had left newlines behind their terminators;
 // the values must not change with it.
 void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
-    std::vector<uint8_t> bytes(data, data + size);
-    std::FILE *fp = fmemopen(bytes.data(), bytes.size(), "rb");
-    require(fp != nullptr, "fmemopen");
-    orderform::Reader form(fp);
     const std::string_view text(reinterpret_cast<const char *>(data), size);
+    orderform::Reader form{std::string(text)};
     formmodel::Pieces model(text);
     const formmodel::Order order = formmodel::read_order(text);
     Buffer buf, cmd, filename, keyword, keyword2;
@@ -102,7 +98,6 @@ void sheetrun_pass(const uint8_t *data, size_t size, char stale) {
             }
         }
     }
-    std::fclose(fp);
 }
 
 } // namespace

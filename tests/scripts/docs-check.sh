@@ -68,7 +68,7 @@ by_design() { # PIECE
 cannot_print() { # NAME PIECE
     case "$1: $2" in
     "sheetnew: write error"*) return 0 ;; # it writes nothing on standard output
-    "sheetnew: not valid UTF-16 at byte" | "sheetnew: not valid UTF-8 at byte" | "sheetnew: ; read up to there" | "sheetnew: ("*"; read up to there") return 0 ;; # it reads no form
+    "sheetnew: not valid UTF-16 at byte" | "sheetnew: not valid UTF-8 at byte" | "sheetnew: ; read up to there" | "sheetnew: ("*"; read up to there" | "sheetnew: over 2 MiB, too large for an order form") return 0 ;; # it reads no form
     "sheetrun: is a symbolic link" | "sheetrun: has other links" | "sheetrun: ; the "*) return 0 ;; # sheetnew's, writing the form
     esac
     return 1

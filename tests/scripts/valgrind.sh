@@ -5,12 +5,11 @@
 #   tests/scripts/valgrind.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 memcheck=(valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=all
-    --errors-for-leak-kinds=all --suppressions="$here/valgrind.supp")
+    --errors-for-leak-kinds=all)
 failed=0
 
 # check NAME SHOWN HOW PROGRAM ARGS...: runs in a fresh directory holding
