@@ -343,8 +343,8 @@ TEST_P(PlaceTable, TellsWhereEachPieceBegan) {
 INSTANTIATE_TEST_SUITE_P(Forms, PlaceTable, testing::ValuesIn(place_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// 256 bytes of lines of 30 characters and CR LF: eight of them.
 TEST(Template, EightLinesOfThirtyCharacters) {
-    ASSERT_EQ(orderform::template_size, 8);
     for (const char *line : orderform::template_lines)
         EXPECT_EQ(std::strlen(line), 30u) << '"' << line << '"';
     EXPECT_EQ(blank_form().size(), 256u);

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+using testsupport::Recorded;
 using testsupport::Result;
 using testsupport::Scratch;
 using Lines = std::vector<std::string>;
@@ -49,9 +50,7 @@ namespace {
 const std::string data_txt = "an apple a day\n";
 const std::string prompt = "Press any key to continue . . .\n";
 
-using Logged = testsupport::Recorded;
-
-Logged run_logged(const std::string &program, const Lines &args, const Scratch &dir, Env env) {
+Recorded run_logged(const std::string &program, const Lines &args, const Scratch &dir, Env env) {
     return testsupport::run_recorded({program, args, dir.path(), "", env, 20});
 }
 
@@ -69,7 +68,7 @@ struct Expected {
     }
 };
 
-void expect_run(const Logged &run, const Expected &e) {
+void expect_run(const Recorded &run, const Expected &e) {
     EXPECT_EQ(run.commands, e.commands);
     EXPECT_EQ(run.result.out, e.out);
     EXPECT_EQ(run.result.err, e.err);
@@ -241,7 +240,7 @@ TEST_P(HostileForm, RunsExactlyWhatTheFormOrders) {
     Scratch dir;
     dir.write("data.txt", data_txt);
     dir.write("odrform.txt", row.form);
-    Logged run = run_logged(SHEETRUN_EXE, {}, dir, recorder);
+    Recorded run = run_logged(SHEETRUN_EXE, {}, dir, recorder);
     expect_run(run, e);
     EXPECT_EQ(dir.list(), Lines{"data.txt"});
     EXPECT_EQ(dir.read("data.txt"), data_txt);
@@ -270,7 +269,8 @@ TEST(HostileFormRows, RandomLinesReachEveryStep) {
 
 // --- odd things in the form's place --------------------------------------
 
-struct Place {
+// What stands where the form would be.
+struct FormStandIn {
     const char *name;
     void (*make)(const Scratch &);
     const char *err;
@@ -290,44 +290,18 @@ void link_to_urandom(const Scratch &d) {
     link_to(d, "/dev/urandom");
 }
 
-const Place sheetrun_places[] = {
-    {"link_to_missing_file", link_to_missing, "sheetrun: odrform.txt: No such file or directory\n"},
-    {"link_to_dev_urandom", link_to_urandom, "sheetrun: odrform.txt: not a regular file\n"},
-};
-
-class SheetrunFormPlace : public testing::TestWithParam<Place> {};
-
-TEST_P(SheetrunFormPlace, StopsAfterTheSweep) {
-    const Place &p = GetParam();
-    Scratch dir;
-    dir.write("data.txt", data_txt);
-    dir.write("temp.txt", "kept\n");
-    p.make(dir);
-    Lines before = dir.list();
-    Logged run = run_logged(SHEETRUN_EXE, {}, dir, recorder);
-    EXPECT_EQ(run.commands, Lines{"cleanup 30"});
-    EXPECT_EQ(run.result.out, "> cleanup 30\nBefore files sweeped.\n");
-    EXPECT_EQ(run.result.err, p.err);
-    EXPECT_EQ(run.result.signal, 0);
-    EXPECT_EQ(run.result.status, 1);
-    EXPECT_EQ(dir.list(), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Hostile, SheetrunFormPlace, testing::ValuesIn(sheetrun_places),
-                         [](const auto &info) { return std::string(info.param.name); });
-
 // A link is never followed, also one that leads nowhere yet: nothing is
 // written, and the link stays as it was.
-const Place sheetnew_places[] = {
+const FormStandIn sheetnew_places[] = {
     {"link_to_missing_file", link_to_missing, "sheetnew: odrform.txt: is a symbolic link\n"},
     {"link_to_dev_zero", link_to_zero, "sheetnew: odrform.txt: is a symbolic link\n"},
     {"link_to_dev_urandom", link_to_urandom, "sheetnew: odrform.txt: is a symbolic link\n"},
 };
 
-class SheetnewFormPlace : public testing::TestWithParam<Place> {};
+class SheetnewFormPlace : public testing::TestWithParam<FormStandIn> {};
 
 TEST_P(SheetnewFormPlace, WritesNothingThroughIt) {
-    const Place &p = GetParam();
+    const FormStandIn &p = GetParam();
     Scratch dir;
     dir.write("data.txt", data_txt);
     p.make(dir);
@@ -394,7 +368,7 @@ TEST_P(HostileArguments, LongLinesAreRefusedTheRestRuns) {
 
     Scratch dir;
     dir.write("data.txt", data_txt);
-    Logged run = run_logged(ARGRUN_EXE, args, dir, recorder);
+    Recorded run = run_logged(ARGRUN_EXE, args, dir, recorder);
     expect_run(run, e);
     EXPECT_EQ(dir.list(), Lines{"data.txt"});
 }
@@ -457,7 +431,7 @@ class BadInterpreter : public testing::TestWithParam<Runner> {
 TEST_P(BadInterpreter, ADirectoryIsReportedForEveryLine) {
     const Runner &runner = GetParam();
     Scratch elsewhere;
-    Logged run = run_logged(runner.program, runner.args, dir, {{"COMSPEC", elsewhere.path()}});
+    Recorded run = run_logged(runner.program, runner.args, dir, {{"COMSPEC", elsewhere.path()}});
     std::string err;
     for (const std::string &line : runner.lines)
         err += std::string(runner.name) + ": not run: " + elsewhere.path() +
@@ -473,8 +447,8 @@ TEST_P(BadInterpreter, ADirectoryIsReportedForEveryLine) {
 // still handed on, in order.
 TEST_P(BadInterpreter, OneThatCrashesIsHandedEveryLine) {
     const Runner &runner = GetParam();
-    Logged run = run_logged(runner.program, runner.args, dir,
-                            {{"COMSPEC", MISBEHAVE_EXE}, {"MISBEHAVE", "crash"}});
+    Recorded run = run_logged(runner.program, runner.args, dir,
+                              {{"COMSPEC", MISBEHAVE_EXE}, {"MISBEHAVE", "crash"}});
     EXPECT_EQ(run.commands, runner.lines);
     EXPECT_EQ(run.result.out, runner.out);
     EXPECT_EQ(run.result.err, "");

@@ -179,7 +179,8 @@ class SmallDisk {
     std::string refused_;
 };
 
-enum class Place {
+// Where sheetnew is run.
+enum class Setting {
     folder,    // a scratch folder on the usual disk
     full_disk, // `work` on a full tmpfs
     limited,   // a scratch folder, sheetnew run with a file size limit of 100 bytes
@@ -189,7 +190,7 @@ enum class Place {
 
 struct Refusal {
     const char *name;
-    Place place;
+    Setting setting;
     // What lies in the folder beforehand; `elsewhere` is another folder.
     void (*make)(const std::string &dir, const std::string &elsewhere);
     const char *err;
@@ -205,96 +206,96 @@ void put(const std::string &path, const std::string &bytes, mode_t mode) {
 const std::string filled = "TR\r\ndata.txt\r\napple\r\npear\r\n";
 
 const Refusal refusals[] = {
-    {"no_form_on_a_full_disk", Place::full_disk, [](const std::string &, const std::string &) {},
+    {"no_form_on_a_full_disk", Setting::full_disk, [](const std::string &, const std::string &) {},
      "sheetnew: odrform.txt: No space left on device\n"},
-    {"empty_form_on_a_full_disk", Place::full_disk,
+    {"empty_form_on_a_full_disk", Setting::full_disk,
      [](const std::string &d, const std::string &) { put(d + "/odrform.txt", "", 0600); },
      "sheetnew: odrform.txt: No space left on device\n"},
     // The limit binds standard error's file too, which the message fits in.
-    {"no_form_under_a_size_limit", Place::limited, [](const std::string &, const std::string &) {},
-     "sheetnew: odrform.txt: File too large\n"},
-    {"short_form_under_a_size_limit", Place::limited,
+    {"no_form_under_a_size_limit", Setting::limited,
+     [](const std::string &, const std::string &) {}, "sheetnew: odrform.txt: File too large\n"},
+    {"short_form_under_a_size_limit", Setting::limited,
      [](const std::string &d, const std::string &) { put(d + "/odrform.txt", filled, 0640); },
      "sheetnew: odrform.txt: File too large\n"},
-    {"long_form_under_a_size_limit", Place::limited,
+    {"long_form_under_a_size_limit", Setting::limited,
      [](const std::string &d, const std::string &) {
          put(d + "/odrform.txt", filled + std::string(300, '#'), 0604);
      },
      "sheetnew: odrform.txt: File too large\n"},
-    {"folder_that_refuses_new_files", Place::as_nobody,
+    {"folder_that_refuses_new_files", Setting::as_nobody,
      [](const std::string &, const std::string &) {}, "sheetnew: odrform.txt: Permission denied\n"},
     // Nor may the form be looked for, in a folder that its user cannot search.
-    {"folder_that_cannot_be_searched", Place::as_nobody,
+    {"folder_that_cannot_be_searched", Setting::as_nobody,
      [](const std::string &d, const std::string &) { ASSERT_EQ(chmod(d.c_str(), 0776), 0); },
      "sheetnew: odrform.txt: Permission denied\n"},
     // A form that may be written but not read could not be put back.
-    {"form_that_cannot_be_read", Place::as_nobody,
+    {"form_that_cannot_be_read", Setting::as_nobody,
      [](const std::string &d, const std::string &) { put(d + "/odrform.txt", filled, 0622); },
      "sheetnew: odrform.txt: Permission denied\n"},
-    {"dangling_link", Place::folder,
+    {"dangling_link", Setting::folder,
      [](const std::string &d, const std::string &e) {
          ASSERT_EQ(symlink((e + "/gone.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
      },
      "sheetnew: odrform.txt: is a symbolic link\n"},
-    {"link_to_a_file_elsewhere", Place::folder,
+    {"link_to_a_file_elsewhere", Setting::folder,
      [](const std::string &d, const std::string &e) {
          put(e + "/mine.txt", filled, 0644);
          ASSERT_EQ(symlink((e + "/mine.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
      },
      "sheetnew: odrform.txt: is a symbolic link\n"},
     // A link to a file that may not be written is still a link.
-    {"link_to_a_read_only_file", Place::folder,
+    {"link_to_a_read_only_file", Setting::folder,
      [](const std::string &d, const std::string &e) {
          put(e + "/mine.txt", filled, 0444);
          ASSERT_EQ(symlink((e + "/mine.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
      },
      "sheetnew: odrform.txt: is a symbolic link\n"},
     // Another name of the same file: writing the form would write that file.
-    {"hard_link_to_a_file_elsewhere", Place::folder,
+    {"hard_link_to_a_file_elsewhere", Setting::folder,
      [](const std::string &d, const std::string &e) {
          put(e + "/other.txt", "keep\n", 0644);
          ASSERT_EQ(link((e + "/other.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
      },
      "sheetnew: odrform.txt: has other links\n"},
-    {"hard_link_in_the_same_folder", Place::folder,
+    {"hard_link_in_the_same_folder", Setting::folder,
      [](const std::string &d, const std::string &) {
          put(d + "/other.txt", "keep\n", 0644);
          ASSERT_EQ(link((d + "/other.txt").c_str(), (d + "/odrform.txt").c_str()), 0);
      },
      "sheetnew: odrform.txt: has other links\n"},
-    {"link_to_dev_null", Place::folder,
+    {"link_to_dev_null", Setting::folder,
      [](const std::string &d, const std::string &) {
          ASSERT_EQ(symlink("/dev/null", (d + "/odrform.txt").c_str()), 0);
      },
      "sheetnew: odrform.txt: is a symbolic link\n"},
-    {"link_to_itself", Place::folder,
+    {"link_to_itself", Setting::folder,
      [](const std::string &d, const std::string &) {
          ASSERT_EQ(symlink("odrform.txt", (d + "/odrform.txt").c_str()), 0);
      },
      "sheetnew: odrform.txt: is a symbolic link\n"},
     // A folder or a FIFO is named by what it is, whatever its write bits.
-    {"directory", Place::folder,
+    {"directory", Setting::folder,
      [](const std::string &d, const std::string &) {
          ASSERT_EQ(mkdir((d + "/odrform.txt").c_str(), 0755), 0);
      },
      "sheetnew: odrform.txt: Is a directory\n"},
-    {"read_only_directory", Place::folder,
+    {"read_only_directory", Setting::folder,
      [](const std::string &d, const std::string &) {
          ASSERT_EQ(mkdir((d + "/odrform.txt").c_str(), 0555), 0);
      },
      "sheetnew: odrform.txt: Is a directory\n"},
-    {"fifo_without_reader", Place::folder,
+    {"fifo_without_reader", Setting::folder,
      [](const std::string &d, const std::string &) {
          ASSERT_EQ(mkfifo((d + "/odrform.txt").c_str(), 0644), 0);
      },
      "sheetnew: odrform.txt: No such device or address\n"},
-    {"device", Place::by_root,
+    {"device", Setting::by_root,
      [](const std::string &d, const std::string &) {
          ASSERT_EQ(mknod((d + "/odrform.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
              << "a copy of /dev/null";
      },
      "sheetnew: odrform.txt: not a regular file\n"},
-    {"fifo_without_write_bits", Place::folder,
+    {"fifo_without_write_bits", Setting::folder,
      [](const std::string &d, const std::string &) {
          ASSERT_EQ(mkfifo((d + "/odrform.txt").c_str(), 0444), 0);
      },
@@ -315,18 +316,18 @@ TEST_P(SheetnewRefused, SaysWhyInOneLineAndChangesNothing) {
     Scratch folder, elsewhere;
     std::string dir = folder.path();
     testsupport::Command command{SHEETNEW_EXE, {}, dir, "", {}, 10};
-    if (row.place == Place::full_disk) {
+    if (row.setting == Setting::full_disk) {
         disk.emplace();
         if (!disk->refused().empty())
             GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk->refused();
         dir = command.cwd = disk->work();
-    } else if (row.place == Place::limited) {
+    } else if (row.setting == Setting::limited) {
         command.args = {"--fsize=100", SHEETNEW_EXE};
         command.program = "/usr/bin/prlimit"; // util-linux
-    } else if (row.place == Place::by_root) {
+    } else if (row.setting == Setting::by_root) {
         if (geteuid() != 0)
             GTEST_SKIP() << "only root can make a device node";
-    } else if (row.place == Place::as_nobody) {
+    } else if (row.setting == Setting::as_nobody) {
         if (geteuid() != 0)
             GTEST_SKIP() << "only root can run sheetnew as nobody";
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0);

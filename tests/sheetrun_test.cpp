@@ -76,7 +76,7 @@ TEST(Sheetrun, ReadsAFormDatedAfter2038) {
 }
 
 // Arguments are ignored, even those that read as an order.
-TEST(Sheetrun, BlankFormOutputByteForByte) {
+TEST(Sheetrun, IgnoresItsArgumentsEvenThoseThatReadAsAnOrder) {
     Scratch dir;
     dir.write("odrform.txt", blank_form);
     testsupport::Recorded run = sheetrun(dir, {"TR", "data.txt", "apple", "pear"});
@@ -130,6 +130,13 @@ const Unreadable unreadable[] = {
     {"link_to_dev_zero",
      [](const Scratch &d) { ASSERT_EQ(symlink("/dev/zero", d.file("odrform.txt").c_str()), 0); },
      "sheetrun: odrform.txt: not a regular file\n"},
+    {"link_to_dev_urandom",
+     [](const Scratch &d) { ASSERT_EQ(symlink("/dev/urandom", d.file("odrform.txt").c_str()), 0); },
+     "sheetrun: odrform.txt: not a regular file\n"},
+    // A dangling link is a form that is not there.
+    {"link_to_missing_file",
+     [](const Scratch &d) { ASSERT_EQ(symlink("gone.txt", d.file("odrform.txt").c_str()), 0); },
+     "sheetrun: odrform.txt: No such file or directory\n"},
     // A regular file whose first read fails: the program's memory at address 0.
     {"link_to_proc_self_mem",
      [](const Scratch &d) {
