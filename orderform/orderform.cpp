@@ -23,16 +23,18 @@ const char *const template_lines[template_size] = {
     "******************************", //
 };
 
+namespace {
+
 // The length of the valid UTF-8 character that the `n` bytes at `s` begin
 // with, 0 when they begin none.
-static int utf8_length(const unsigned char *s, int n) {
+int utf8_length(const unsigned char *s, int n) {
     char32_t point;
     return static_cast<int>(
         text::decode({reinterpret_cast<const char *>(s), std::size_t(n)}, point));
 }
 
 // Valid UTF-8 up to the first Ctrl-Z or the end.
-static bool is_utf8(std::string_view text) {
+bool is_utf8(std::string_view text) {
     text = text.substr(0, text.find(static_cast<char>(ctrl_z)));
     while (!text.empty()) {
         char32_t point;
@@ -43,6 +45,8 @@ static bool is_utf8(std::string_view text) {
     }
     return true;
 }
+
+} // namespace
 
 Reader::Reader(std::string bytes) : bytes_(std::move(bytes)) {
     const std::string_view start(bytes_.data(), std::min<std::size_t>(bytes_.size(), 3));
@@ -217,13 +221,17 @@ int placenl(const Buffer &buf) {
     return nl == nullptr ? bufsize : static_cast<int>(static_cast<const char *>(nl) - buf);
 }
 
+namespace {
+
 // A newline that a read left in the buffer (or one behind the terminator)
 // becomes the terminator.
-static void cut_newline(Buffer &buf) {
+void cut_newline(Buffer &buf) {
     int at = placenl(buf);
     if (at < bufsize)
         buf[at] = '\0';
 }
+
+} // namespace
 
 bool field_read(Reader &reader, Buffer &buf) {
     bool found = read_line(reader, buf);

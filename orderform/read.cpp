@@ -7,7 +7,11 @@
 
 namespace orderform {
 
-static const char *const too_large = "over 2 MiB, too large for an order form";
+namespace {
+
+const char *const too_large = "over 2 MiB, too large for an order form";
+
+} // namespace
 
 static_assert(form_limit == 2LL << 20, "too_large names the limit");
 

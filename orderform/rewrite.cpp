@@ -9,12 +9,14 @@
 
 namespace orderform {
 
+namespace {
+
 // Reads or writes all `n` bytes from the start of the file with `step`.
 // `done` counts those that went through, also when a step fails part way (a
 // disk that fills, a file size limit). A step that moves nothing (a form
 // that another program cut short meanwhile) is an I/O error.
 template <typename Bytes, typename Step>
-static bool all(Step step, int fd, Bytes bytes, std::size_t n, std::size_t &done) {
+bool all(Step step, int fd, Bytes bytes, std::size_t n, std::size_t &done) {
     while (done < n) {
         long long moved = step(fd, static_cast<long long>(done), bytes + done, n - done);
         if (moved == 0)
@@ -25,6 +27,8 @@ static bool all(Step step, int fd, Bytes bytes, std::size_t n, std::size_t &done
     }
     return true;
 }
+
+} // namespace
 
 Rewrite::~Rewrite() {
     if (fd_ != -1)

@@ -14,8 +14,10 @@
 
 namespace orderform {
 
+namespace {
+
 // The C runtime reports a directory as access denied; say what it is.
-static bool is_directory(DWORD attributes) {
+bool is_directory(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -24,7 +26,7 @@ static bool is_directory(DWORD attributes) {
 // really is tells both. Compared with the folder's own place, also resolved,
 // so that a folder reached through a link is still this folder. True when
 // it cannot be told.
-static bool lies_in_this_folder(HANDLE form) {
+bool lies_in_this_folder(HANDLE form) {
     HANDLE here = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (here == INVALID_HANDLE_VALUE)
@@ -43,6 +45,8 @@ static bool lies_in_this_folder(HANDLE form) {
     return CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), file.c_str(),
                                 static_cast<int>(m), TRUE) == CSTR_EQUAL;
 }
+
+} // namespace
 
 bool Rewrite::open(std::string &why) {
     DWORD attributes = GetFileAttributesA(form_name);
@@ -159,10 +163,12 @@ bool close(int fd) {
 
 } // namespace io
 
+namespace {
+
 // The OEM code page of the system's locale, which DOS programs wrote in.
 // GetOEMCP does not tell it to a program whose code page is UTF-8: it then
 // answers 65001. A locale without one (Unicode only) gets DOS's own, 437.
-static UINT oem_code_page() {
+UINT oem_code_page() {
     DWORD cp = 0;
     if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTCODEPAGE | LOCALE_RETURN_NUMBER,
                        reinterpret_cast<LPWSTR>(&cp), sizeof cp / sizeof(WCHAR)) == 0 ||
@@ -171,16 +177,22 @@ static UINT oem_code_page() {
     return cp;
 }
 
+} // namespace
+
 bool dos_text() {
     return true;
 }
 
-static std::string utf8_of(const wchar_t *wide, int n) {
+namespace {
+
+std::string utf8_of(const wchar_t *wide, int n) {
     char utf8[8];
     int m =
         n > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, n, utf8, sizeof utf8, nullptr, nullptr) : 0;
     return m > 0 ? std::string(utf8, m) : "\xEF\xBF\xBD"; // U+FFFD
 }
+
+} // namespace
 
 // A double-byte code page (932, 936, 949, 950) holds most of its letters in
 // a lead byte and a trail byte, which only make a letter together.

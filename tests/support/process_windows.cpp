@@ -28,10 +28,12 @@ std::string make_temp_dir() {
     throw std::runtime_error("cannot create a scratch directory in " + std::string(base));
 }
 
+namespace {
+
 // The quoting that the C runtime's argument splitting undoes: quotes around
 // an argument with blanks, a backslash before each quote, and the backslashes
 // in front of a quote doubled.
-static std::string quoted(const std::string &arg) {
+std::string quoted(const std::string &arg) {
     if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos)
         return arg;
     std::string q = "\"";
@@ -49,6 +51,8 @@ static std::string quoted(const std::string &arg) {
     return q + "\"";
 }
 
+} // namespace
+
 // Windows compares the names of environment variables without regard to case.
 struct NoCase {
     bool operator()(const std::string &a, const std::string &b) const {
@@ -56,7 +60,9 @@ struct NoCase {
     }
 };
 
-static std::string environment_block(const Command &command) {
+namespace {
+
+std::string environment_block(const Command &command) {
     std::map<std::string, std::string, NoCase> vars;
     char *strings = GetEnvironmentStringsA();
     for (const char *entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
@@ -77,7 +83,7 @@ static std::string environment_block(const Command &command) {
     return block + '\0';
 }
 
-static HANDLE inheritable(const std::string &path, DWORD access, DWORD disposition) {
+HANDLE inheritable(const std::string &path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -85,6 +91,8 @@ static HANDLE inheritable(const std::string &path, DWORD access, DWORD dispositi
         throw std::runtime_error("cannot open " + path);
     return h;
 }
+
+} // namespace
 
 Result run(const Command &command) {
     // Standard streams go through files outside the scratch directory, so the
