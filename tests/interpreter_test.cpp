@@ -176,6 +176,9 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
     bench.bin.write("script",
                     "printf 'script\\n'\nfor word; do printf '[%s]\\n' \"$word\"; done\n");
     fs::permissions(bench.bin.file("script"), fs::perms::owner_all);
+    // The same in a folder of PATH named as the shell's options would be.
+    fs::create_directory(bench.dir.file("-bin"));
+    fs::copy_file(bench.bin.file("script"), bench.dir.file("-bin/script"));
     // A program may end with 127 itself; that is no failure to start.
     bench.bin.write("quits127", "#!/bin/sh\nexit 127\n");
     fs::permissions(bench.bin.file("quits127"), fs::perms::owner_all);
@@ -191,8 +194,8 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
     const std::vector<std::string> words = {"a;b",     "$(touch", "made-by-a-shell)",
                                             "c|d&e>f", "`touch",  "made-by-a-shell`",
                                             "'g'",     "$HOME"};
-    const std::string script_out =
-        spawn_reports_failed_exec(bench.bin.file("script")) ? shown(words, "script") : "";
+    const bool scripts_run = spawn_reports_failed_exec(bench.bin.file("script"));
+    const std::string script_out = scripts_run ? shown(words, "script") : "";
 
     struct Case {
         std::string line;
@@ -208,6 +211,7 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
          {},
          script_out,
          ""},
+        {"script -x", {{"PATH", "-bin"}}, scripts_run ? shown({"-x"}, "script") : "", ""},
         {"./data.txt", {}, "", "Bad command or file name - ./data.txt\n"}, // no execute bit
         {"quits127", {}, "", ""},
         {"showargs x", {{"PATH", decoyed}}, shown({"x"}), ""},
@@ -229,7 +233,7 @@ TEST(OutsideProgram, IsFoundThroughPathOnly) {
         EXPECT_EQ(r.out, c.out) << "line: " << c.line;
         EXPECT_EQ(r.err, c.err) << "line: " << c.line;
     }
-    EXPECT_EQ(bench.dir.list(), (std::vector<std::string>{"data.txt", "local"}))
+    EXPECT_EQ(bench.dir.list(), (std::vector<std::string>{"-bin", "data.txt", "local"}))
         << "a shell read a value";
 }
 

@@ -56,6 +56,7 @@ std::string lower(std::string text) {
 
 // One order for either runner in a scratch folder, with `files` text files
 // more for the closing listing, and the pager as `more` in a folder of its own.
+// A tool put in `tools` is found before the stand-in of that name.
 struct Order {
     Order(const Pager &pager, int files) {
         fs::create_symlink(pager.program, bin.file("more"));
@@ -68,7 +69,7 @@ struct Order {
         }
     }
     std::string path() const {
-        return std::string(TOOLS_DIR) + ":" + bin.path() + ":/usr/bin:/bin";
+        return tools.path() + ":" + TOOLS_DIR + ":" + bin.path() + ":/usr/bin:/bin";
     }
     static std::string command(Runner runner) {
         return runner == Runner::argrun ? quoted(ARGRUN_EXE) + " EZ data.dat apple"
@@ -77,7 +78,7 @@ struct Order {
     // argrun pauses once before its tools, sheetrun before each.
     static int pauses_before_listing(Runner runner) { return runner == Runner::argrun ? 1 : 2; }
 
-    Scratch dir, bin;
+    Scratch dir, bin, tools;
 };
 
 // Skips a case whose shell or pager this machine lacks.
@@ -135,12 +136,7 @@ long long runs_of(int pid) {
 
 // Asleep, without a child: at a pause, not at a command it started.
 bool waits_alone(int pid) {
-    std::vector<Process> children = testsupport::descendants(pid);
-    std::string stat;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
-    std::string::size_type close = stat.rfind(')');
-    return children.empty() && close != std::string::npos && close + 2 < stat.size() &&
-           stat[close + 2] == 'S';
+    return testsupport::descendants(pid).empty() && testsupport::state_of(pid) == 'S';
 }
 
 // The terminal's mode as the shell hands it to its commands: cat's, as it
@@ -358,7 +354,9 @@ TEST_P(AtAShell, StoppedFromElsewhereAtAPause) {
 
 // Ctrl-Z at a pause: while the run is stopped, the shell's commands have
 // the terminal in the shell's mode, echo and lines. bash and zsh put their
-// own back themselves; dash leaves it to the job.
+// own back themselves; dash leaves it to the job. Continued in the background
+// (`bg`), the run neither sets its key mode nor shows its prompt on the
+// shell's screen, and stops again as it reads the terminal (SIGTTIN).
 TEST_P(AtAShell, StoppedAtAPauseTheShellHasItsMode) {
     Order order(util_linux, 0);
     Shell shell(order.dir.path(), order.path(), GetParam());
@@ -369,6 +367,19 @@ TEST_P(AtAShell, StoppedAtAPauseTheShellHasItsMode) {
     const termios stopped = command_mode(shell);
     EXPECT_TRUE(testsupport::same_mode(stopped, before));
     EXPECT_EQ(stopped.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+
+    const int runner = runner_of(shell);
+    const long long runs = runs_of(runner);
+    const std::string::size_type from = shell.shown().size();
+    shell.line("bg");
+    ASSERT_TRUE(shell.wait_until([&] {
+        return runs_of(runner) > runs && testsupport::state_of(runner) == 'T';
+    })) << "the run did not go on, or did not stop at its read:\n"
+        << shell.shown().substr(from);
+    EXPECT_TRUE(testsupport::same_mode(command_mode(shell), before));
+    EXPECT_EQ(shell.shown().find(pause_prompt, from), std::string::npos)
+        << "the prompt landed on the shell's screen:\n"
+        << shell.shown().substr(from);
 
     shell.line("fg");
     ASSERT_TRUE(shell.wait_for(pause_prompt)) << shell.shown();
@@ -421,6 +432,43 @@ TEST_P(AtAShell, APauseWaitsOnATerminalLeftNonBlocking) {
     EXPECT_NE(shown.find(pause_prompt + "\r\nref: "), std::string::npos) << shown;
 }
 
+// Ctrl-Z and `fg` while a tool runs after a pause: the pause is over, and
+// nothing of it comes back, neither its prompt nor its key mode. The tool
+// reads its line echoed, in the mode the shell gives its commands.
+TEST_P(AtAShell, StoppedInAToolAfterAPause) {
+    Order order(util_linux, 0);
+    order.tools.write("ref", "#!/bin/sh\nread -r line\necho \"ref read $line\"\n");
+    fs::permissions(order.tools.file("ref"), fs::perms::owner_all);
+    Shell shell(order.dir.path(), order.path(), GetParam());
+    ASSERT_TRUE(started(shell, Runner::argrun, false));
+    shell.type("x");
+    auto tool_reads = [&] {
+        return testsupport::reads_a_terminal(find(testsupport::descendants(shell.pid()), "ref"));
+    };
+    ASSERT_TRUE(shell.wait_until(tool_reads)) << "the tool waits for no line:\n" << shell.shown();
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
+
+    const std::string::size_type from = shell.shown().size();
+    shell.line("fg");
+    ASSERT_TRUE(shell.wait_until([&] {
+        return tool_reads() && (shell.mode().c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+    })) << "the tool does not read a line in the shell's mode:\n"
+        << shell.shown().substr(from);
+    shell.type("hello\r");
+    ASSERT_TRUE(shell.wait_for("ref read hello\r\n")) << shell.shown().substr(from);
+    // The shell may name the job after the line was typed: the echo is
+    // looked for anywhere before the tool's answer.
+    EXPECT_LT(shell.shown().find("hello\r\n", from), shell.shown().find("ref read hello", from))
+        << "the line was not echoed:\n"
+        << shell.shown().substr(from);
+    EXPECT_TRUE(shell.wait_for(pause_prompt)) << shell.shown(); // the last
+    EXPECT_EQ(shell.shown().find(pause_prompt, from), shell.shown().rfind(pause_prompt))
+        << "the pause before the tool came back:\n"
+        << shell.shown().substr(from);
+    shell.type(" ");
+    EXPECT_TRUE(nothing_left(shell));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, AtAShell, testing::ValuesIn(shells), shell_name);
 
 // In a process group that no shell looks after (script(1) starts one), the
@@ -449,6 +497,54 @@ TEST(OrphanedGroup, CtrlZAtAPauseShowsNothing) {
     shell.type(" ");
     EXPECT_TRUE(nothing_left(shell));
 }
+
+// Where the run cannot stop, a pager that stops by itself (SIGSTOP from
+// elsewhere here) is continued at once and pages on: the run never waits for
+// it for ever. In a process group that no shell looks after (script(1)
+// starts one), the kernel drops the run's own stop; under `trap '' TSTP` the
+// run does not stop at all.
+struct Unstoppable {
+    const char *name;
+    std::string (*started_by)(const std::string &command); // at the shell
+};
+
+const Unstoppable unstoppable[] = {
+    {"orphaned_group",
+     [](const std::string &command) { return "script -q -c " + quoted(command) + " /dev/null"; }},
+    {"ctrl_z_ignored",
+     [](const std::string &command) { return "(trap '' TSTP; " + command + ")"; }},
+};
+
+void PrintTo(const Unstoppable &u, std::ostream *os) {
+    *os << u.name;
+}
+
+class UnstoppableRun : public testing::TestWithParam<Unstoppable> {};
+
+TEST_P(UnstoppableRun, APagerThatStopsByItselfIsContinued) {
+    Order order(util_linux, 60);
+    Shell shell(order.dir.path(), order.path());
+    shell.line(GetParam().started_by(Order::command(Runner::argrun)));
+    ASSERT_TRUE(shell.wait_for(pause_prompt)) << shell.shown();
+    shell.type(" ");
+    ASSERT_TRUE(shell.wait_for(more_prompt)) << shell.shown();
+    const int runner = find(testsupport::descendants(shell.pid()), "argrun");
+    auto pager = [&] { return find(testsupport::descendants(runner), "more"); };
+    ASSERT_TRUE(shell.wait_until([&] { return testsupport::reads_a_terminal(pager()); }));
+    const int stopped = pager();
+    const long long runs = runs_of(runner);
+    kill(stopped, SIGSTOP);
+    // The runner has seen the stop, and the pager waits for its key again.
+    ASSERT_TRUE(shell.wait_until([&] {
+        return runs_of(runner) > runs && testsupport::state_of(stopped) != 'T' &&
+               testsupport::reads_a_terminal(stopped);
+    })) << "the pager was left stopped ("
+        << testsupport::state_of(stopped) << ")";
+    EXPECT_TRUE(paged_to_the_end(shell));
+}
+
+INSTANTIATE_TEST_SUITE_P(CtrlZ, UnstoppableRun, testing::ValuesIn(unstoppable),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- at the pager's prompt ---------------------------------------------
 

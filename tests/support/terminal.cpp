@@ -199,6 +199,13 @@ std::vector<Process> descendants(int pid) {
     return found;
 }
 
+char state_of(int pid) {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    std::string::size_type close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
 namespace {
 
 // The number of read(2) for the machine a program is built for, from its ELF

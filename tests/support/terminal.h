@@ -75,6 +75,10 @@ std::vector<Process> session_members(int leader);
 // Every process that `pid` started, and that they started, in any session.
 std::vector<Process> descendants(int pid);
 
+// The process's state as the process table shows it: S asleep, T stopped;
+// '?' once it has gone.
+char state_of(int pid);
+
 // Whether the process waits in a read(2) of a terminal, as a program waits
 // for a key.
 bool reads_a_terminal(int pid);
