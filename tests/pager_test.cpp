@@ -291,26 +291,43 @@ TEST_P(Paging, AnInterruptAtThePromptEndsTheRunAndThePager) {
 // The terminal has the mode it had before the listing, though util-linux's
 // more, ended by a signal, cannot put its own mode back. The run ends as soon
 // as a person would look for it to: well inside the grace the pager is given
-// to end by itself (two seconds), with room for a busy machine.
+// to end by itself (two seconds), with room for a busy machine. So it does
+// with a pager that has stopped on its own (`kill -STOP` of it) when the
+// interrupt comes before the runner has seen that stop, as on a busy machine:
+// the runner, stopped meanwhile, is continued with the interrupt waiting.
 TEST_P(Paging, AnInterruptAtThePromptGivesTheTerminalItsModeBack) {
     no_core_files();
     make_files(60);
-    for (const Interrupt &c : interrupts) {
-        Terminal term(runline({"dir *.txt | more", "showargs after"}));
-        ASSERT_TRUE(term.wait_for(more_prompt)) << c.name << ":\n" << term.shown();
-        auto start = std::chrono::steady_clock::now();
-        if (c.keys != nullptr)
-            term.type(c.keys);
-        else
-            kill(term.pid(), c.sig);
-        Result r = term.finish();
-        auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1500)
-            << c.name << ": the run waited for the pager's grace";
-        EXPECT_EQ(r.signal, c.sig) << c.name;
-        EXPECT_TRUE(testsupport::same_mode(term.mode(), term.initial_mode())) << c.name;
-        EXPECT_EQ(r.out.find("[after]"), std::string::npos) << c.name;
-    }
+    for (bool pager_stopped : {false, true})
+        for (const Interrupt &c : interrupts) {
+            const std::string name = std::string(c.name) + (pager_stopped ? ", pager stopped" : "");
+            Terminal term(runline({"dir *.txt | more", "showargs after"}));
+            ASSERT_TRUE(term.wait_for(more_prompt)) << name << ":\n" << term.shown();
+            const int runner = term.pid();
+            if (pager_stopped) {
+                std::vector<testsupport::Process> run = testsupport::session_members(runner);
+                ASSERT_EQ(run.size(), 1u) << name << ": the pager alone beside the runner";
+                for (int pid : {runner, run[0].pid}) {
+                    kill(pid, SIGSTOP);
+                    ASSERT_TRUE(term.wait_until([&] { return testsupport::state_of(pid) == 'T'; }))
+                        << name;
+                }
+            }
+            auto start = std::chrono::steady_clock::now();
+            if (c.keys != nullptr)
+                term.type(c.keys);
+            else
+                kill(runner, c.sig);
+            if (pager_stopped)
+                kill(runner, SIGCONT);
+            Result r = term.finish();
+            auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1500)
+                << name << ": the run waited for the pager's grace";
+            EXPECT_EQ(r.signal, c.sig) << name;
+            EXPECT_TRUE(testsupport::same_mode(term.mode(), term.initial_mode())) << name;
+            EXPECT_EQ(r.out.find("[after]"), std::string::npos) << name;
+        }
 }
 
 // Ctrl-Z stops the pager with the runner, so that the keys typed at the shell
@@ -345,37 +362,57 @@ TEST_P(Paging, CtrlZStopsThePagerTooAndFgGoesOnPaging) {
     EXPECT_TRUE(shell.wait_for("status=0\r\n")) << shell.shown();
 }
 
-// Stopped with more of the listing still to write than the pipe holds, at the
-// first page and again thirty pages on (some 36 of its 156 kB shown, a pipe's
-// 64 kB waiting), the runner goes on writing it after each fg: every line comes.
+// Stopped with more of the listing still to write than the pipe holds, the
+// runner goes on writing it after each fg: every line comes. At the first
+// page and again thirty pages on (some 36 of its 156 kB shown, a pipe's 64 kB
+// waiting), each stop finds the runner part way through a write; stopped a
+// second time at the first page, with no key between, it finds the runner
+// in a write that has written nothing yet, which the stop interrupts.
+struct StopsWhileWriting {
+    const char *name;
+    std::vector<int> pages; // Ctrl-Z and fg at each, once for each time it is named
+};
+
+const StopsWhileWriting stops_while_writing[] = {
+    {"at_the_first_page_and_thirty_on", {1, 30}},
+    {"twice_at_the_first_page", {1, 1}},
+};
+
 TEST_P(Paging, CtrlZTwiceWithMoreToWriteThanThePipeHolds) {
     make_files(3000);
-    testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
-    const std::string command = quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
-    shell.line(command);
-    const std::string end = "bytes free\r\nshowargs\r\n[after]\r\n";
-    const std::string &shown = shell.shown();
-    ASSERT_TRUE(shell.wait_for(more_prompt)) << shown;
-    for (int page = 1; shown.find(end) == std::string::npos; ++page) {
-        if (page == 1 || page == 30) {
-            ASSERT_TRUE(shell.ctrl_z_at_a_key()) << "page " << page;
-            shell.line("fg");
-            ASSERT_TRUE(shell.wait_for(command + "\r\n")) << "page " << page << ":\n" << shown;
-            EXPECT_TRUE(shell.wait_until([&] { return (shell.mode().c_lflag & ICANON) == 0; }))
-                << "page " << page << ": the pager would wait for Enter";
+    for (const StopsWhileWriting &row : stops_while_writing) {
+        testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
+        const std::string command = quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
+        shell.line(command);
+        const std::string end = "bytes free\r\nshowargs\r\n[after]\r\n";
+        const std::string &shown = shell.shown();
+        ASSERT_TRUE(shell.wait_for(more_prompt)) << row.name << ":\n" << shown;
+        for (int page = 1; shown.find(end) == std::string::npos; ++page) {
+            for (int stop : row.pages) {
+                if (stop != page)
+                    continue;
+                ASSERT_TRUE(shell.ctrl_z_at_a_key()) << row.name << ", page " << page;
+                shell.line("fg");
+                ASSERT_TRUE(shell.wait_for(command + "\r\n"))
+                    << row.name << ", page " << page << ":\n"
+                    << shown;
+                EXPECT_TRUE(shell.wait_until([&] { return (shell.mode().c_lflag & ICANON) == 0; }))
+                    << row.name << ", page " << page << ": the pager would wait for Enter";
+            }
+            // A key a page: util-linux's more drops what was typed ahead.
+            std::string::size_type from = shown.size();
+            shell.type(" ");
+            ASSERT_TRUE(shell.wait_until([&] {
+                return shown.find(more_prompt, from) != std::string::npos ||
+                       shown.find(end, from) != std::string::npos;
+            })) << row.name
+                << ", page " << page << ":\n"
+                << shown.substr(from);
         }
-        // A key a page: util-linux's more drops what was typed ahead.
-        std::string::size_type from = shown.size();
-        shell.type(" ");
-        ASSERT_TRUE(shell.wait_until([&] {
-            return shown.find(more_prompt, from) != std::string::npos ||
-                   shown.find(end, from) != std::string::npos;
-        })) << "page "
-            << page << ":\n"
-            << shown.substr(from);
+        for (const std::string &name : names)
+            EXPECT_NE(shown.find(name + "  "), std::string::npos)
+                << row.name << ": " << name << " is missing";
     }
-    for (const std::string &name : names)
-        EXPECT_NE(shown.find(name + "  "), std::string::npos) << name << " is missing";
 }
 
 // With standard error closed at the start, the pager still gets the listing
