@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +341,116 @@ TEST(PauseIntoAPipe, PromptArrivesBeforeTheKey) {
                                    "[apple] pie\n"
                                    "Process Finished.\n" +
                                    paused);
+}
+
+// A prompt that cannot be written, the first write of the run to fail, is
+// said on the terminal while the pause waits for its key: said after it, it
+// would come too late for a user who sees no prompt. Standard output is a
+// file at its size limit, or a non-blocking pipe with room for the sweep's
+// line alone; the keys come from the terminal, where the message goes.
+enum class Lost { to_a_file_at_its_size_limit, to_a_full_non_blocking_pipe };
+
+struct LostPrompt {
+    const char *name;
+    Lost where;
+    const char *why;
+};
+
+const LostPrompt lost_prompts[] = {
+    {"file_at_its_size_limit", Lost::to_a_file_at_its_size_limit, "File too large"},
+    {"full_non_blocking_pipe", Lost::to_a_full_non_blocking_pipe,
+     "Resource temporarily unavailable"},
+};
+
+void PrintTo(const LostPrompt &row, std::ostream *os) {
+    *os << row.name;
+}
+
+class LostPromptAtAPause : public testing::TestWithParam<LostPrompt> {};
+
+TEST_P(LostPromptAtAPause, IsSaidBeforeTheKey) {
+    const LostPrompt &row = GetParam();
+    Scratch dir, io;
+    dir.write("data.dat", "apple pie\n");
+    testsupport::Command command{ARGRUN_EXE,
+                                 {"EZ", "data.dat", "apple"},
+                                 dir.path(),
+                                 "",
+                                 {{"COMSPEC", std::nullopt}, {"PATH", TOOLS_DIR}},
+                                 20};
+    int out = -1, drain = -1;
+    if (row.where == Lost::to_a_file_at_its_size_limit) {
+        // 30 bytes: the sweep's line, and 8 of the prompt.
+        command.args.insert(command.args.begin(), {"--fsize=30", command.program});
+        command.program = "/usr/bin/prlimit"; // util-linux; it becomes the runner
+        out = open(io.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_NE(out, -1);
+    } else {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        drain = ends[0];
+        out = ends[1];
+        // One page, full but for the 22 bytes of the sweep's line.
+        ASSERT_EQ(fcntl(out, F_SETPIPE_SZ, 4096), 4096);
+        const std::string fill(4096 - 22, 'x');
+        ASSERT_EQ(write(out, fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+        ASSERT_EQ(fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK), 0);
+    }
+    testsupport::Terminal term(command, out);
+    close(out);
+    const std::string said = "argrun: write error: " + std::string(row.why) + "\r\n";
+    auto waits = [&] { return testsupport::reads_a_terminal(term.pid()); };
+    ASSERT_TRUE(term.wait_until(waits)) << "no pause:\n" << term.shown();
+    // Written before the pause reads its key, if at all.
+    EXPECT_TRUE(term.wait_for(said, 2000)) << "not said at the pause:\n" << term.shown();
+    term.type(" ");
+    // The listing finds no .txt file, just before the last pause.
+    ASSERT_TRUE(term.wait_for("File not found\r\n")) << term.shown();
+    ASSERT_TRUE(term.wait_until(waits)) << "no last pause:\n" << term.shown();
+    term.type(" ");
+    Result r = term.finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("write error"), r.out.rfind("write error")) << "said twice:\n" << r.out;
+    if (drain != -1)
+        close(drain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unwritable, LostPromptAtAPause, testing::ValuesIn(lost_prompts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A terminal left non-blocking by a program before, its output stopped
+// (Ctrl-S): the write of the sweep's line fails, and the flush after it has
+// nothing to write, so no flush gives its reason again. The failure is said
+// all the same, at once, before the pause, and without a reason (it is no
+// longer known). Standard error goes to a file: the terminal takes nothing.
+TEST(StoppedTerminalOutput, AFailedWriteWhoseReasonIsGoneIsSaidAlone) {
+    Scratch dir;
+    dir.write("data.dat", "apple pie\n");
+    testsupport::Terminal term(
+        {"/bin/sh",
+         {"-c", "read -r go && \"$0\" && exec \"$1\" EZ data.dat apple 2>errors", NONBLOCKING_EXE,
+          ARGRUN_EXE},
+         dir.path(),
+         "",
+         {{"COMSPEC", std::nullopt}, {"PATH", TOOLS_DIR}},
+         20});
+    term.type("\x13go\r"); // Ctrl-S, then the line that starts the runner
+    auto runner_waits = [&] {
+        std::string name;
+        std::getline(std::ifstream("/proc/" + std::to_string(term.pid()) + "/comm"), name);
+        // Asleep without a child: at the pause, which polls a terminal left
+        // non-blocking rather than reading it.
+        return name == "argrun" && testsupport::descendants(term.pid()).empty() &&
+               testsupport::state_of(term.pid()) == 'S';
+    };
+    ASSERT_TRUE(term.wait_until(runner_waits)) << "no pause";
+    EXPECT_EQ(dir.read("errors"), "argrun: write error\n");
+    term.type("\x11 ");                                 // Ctrl-Q, and a key
+    ASSERT_TRUE(term.wait_for(prompt)) << term.shown(); // the last pause's
+    term.type(" ");
+    Result r = term.finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read("errors"), "argrun: write error\nFile not found\n");
 }
 
 } // namespace
