@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <regex>
 #include <spawn.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -168,97 +168,148 @@ bool spawn_reports_failed_exec(const std::string &not_a_program) {
     return false;
 }
 
-TEST(OutsideProgram, IsFoundThroughPathOnly) {
-    Bench bench;
-    fs::create_symlink(SHOWARGS_EXE, bench.dir.file("local"));
-    // A program file with no "#!" line is a script for /bin/sh, as execvp
-    // takes it; its arguments are still its words, never read by the shell.
-    bench.bin.write("script",
-                    "printf 'script\\n'\nfor word; do printf '[%s]\\n' \"$word\"; done\n");
-    fs::permissions(bench.bin.file("script"), fs::perms::owner_all);
-    // The same in a folder of PATH named as the shell's options would be.
-    fs::create_directory(bench.dir.file("-bin"));
-    fs::copy_file(bench.bin.file("script"), bench.dir.file("-bin/script"));
-    // A program may end with 127 itself; that is no failure to start.
-    bench.bin.write("quits127", "#!/bin/sh\nexit 127\n");
-    fs::permissions(bench.bin.file("quits127"), fs::perms::owner_all);
-    bench.dir.write("data.txt", "not a program\n");
-    // Earlier on PATH, what is not a program: a folder and a file without an
-    // execute bit under the names that bin has as programs.
-    Scratch decoys;
-    fs::create_directory(decoys.file("showargs"));
-    decoys.write("ref", "not a program\n");
-    const std::string decoyed = decoys.path() + ":" + bench.bin.path();
+// The words the script is handed; where a failed start shows only as status
+// 127, nothing shows the script's turn.
+const std::vector<std::string> script_words = {
+    "a;b", "$(touch", "made-by-a-shell)", "c|d&e>f", "`touch", "made-by-a-shell`", "'g'", "$HOME"};
 
-    // Where a failed start shows only as status 127, nothing shows the script's turn.
-    const std::vector<std::string> words = {"a;b",     "$(touch", "made-by-a-shell)",
-                                            "c|d&e>f", "`touch",  "made-by-a-shell`",
-                                            "'g'",     "$HOME"};
-    const bool scripts_run = spawn_reports_failed_exec(bench.bin.file("script"));
-    const std::string script_out = scripts_run ? shown(words, "script") : "";
+struct SearchCase {
+    const char *name;
+    std::string line;
+    Env env;
+    std::string out, err;
+    bool by_script = false; // `out` is the script's, where it runs
+};
 
-    struct Case {
-        std::string line;
-        Env env;
-        std::string out, err;
-    } cases[] = {
-        {"nosuch a b", {}, "", "Bad command or file name - nosuch\n"},
-        {"local x", {}, "", "Bad command or file name - local\n"}, // not on PATH
-        {"./local x", {}, shown({"x"}, "local"), ""},              // a slash: used as given
-        {bench.dir.file("local") + " x", {}, shown({"x"}, "local"), ""},
-        {"local x", {{"PATH", bench.bin.path() + ":"}}, shown({"x"}, "local"), ""},
-        {"script a;b $(touch made-by-a-shell) \"c|d&e>f\" `touch made-by-a-shell` 'g' $HOME",
-         {},
-         script_out,
-         ""},
-        {"script -x", {{"PATH", "-bin"}}, scripts_run ? shown({"-x"}, "script") : "", ""},
-        {"./data.txt", {}, "", "Bad command or file name - ./data.txt\n"}, // no execute bit
-        {"quits127", {}, "", ""},
-        {"showargs x", {{"PATH", decoyed}}, shown({"x"}), ""},
-        {"ref x", {{"PATH", decoyed}}, shown({"x"}, "ref"), ""},
-        {"local x", {{"PATH", ""}}, shown({"x"}, "local"), ""}, // one empty entry
-        {"local x", {{"PATH", ":" + bench.bin.path()}}, shown({"x"}, "local"), ""},
-        {"showargs x", {{"PATH", bench.bin.path() + "/"}}, shown({"x"}), ""},
-        {"showargs x",
-         {{"PATH", decoys.path() + ":" + bench.bin.path() + ":" + decoys.path()}},
-         shown({"x"}),
-         ""}, // a folder between two others
-        // Without PATH, where the system keeps its programs.
-        {"echo from the default path", {{"PATH", std::nullopt}}, "from the default path\n", ""},
-        {"SHOWARGS x", {}, "", "Bad command or file name - SHOWARGS\n"}, // the file system's names
-        {"showargs x", {{"COMSPEC", ""}}, shown({"x"}), ""},             // empty COMSPEC: built-in
-    };
-    for (const Case &c : cases) {
-        Result r = bench.run({c.line}, "", c.env);
-        EXPECT_EQ(r.out, c.out) << "line: " << c.line;
-        EXPECT_EQ(r.err, c.err) << "line: " << c.line;
+// What lies where a program is looked for: `local` in the working folder, a
+// script with no "#!" line and a program that ends with 127 beside the
+// fixtures, and decoys, folders and files without an execute bit under the
+// fixtures' names, in a folder of their own. A row's line and PATH name the
+// folders as {dir}, {bin} and {decoys}.
+class PathSearch : public testing::TestWithParam<SearchCase> {
+  protected:
+    PathSearch() {
+        fs::create_symlink(SHOWARGS_EXE, bench.dir.file("local"));
+        // A program file with no "#!" line is a script for /bin/sh, as execvp
+        // takes it; its arguments are still its words, never read by the shell.
+        bench.bin.write("script",
+                        "printf 'script\\n'\nfor word; do printf '[%s]\\n' \"$word\"; done\n");
+        fs::permissions(bench.bin.file("script"), fs::perms::owner_all);
+        // The same in a folder of PATH named as the shell's options would be.
+        fs::create_directory(bench.dir.file("-bin"));
+        fs::copy_file(bench.bin.file("script"), bench.dir.file("-bin/script"));
+        // A program may end with 127 itself; that is no failure to start.
+        bench.bin.write("quits127", "#!/bin/sh\nexit 127\n");
+        fs::permissions(bench.bin.file("quits127"), fs::perms::owner_all);
+        bench.dir.write("data.txt", "not a program\n");
+        fs::create_directory(decoys.file("showargs"));
+        decoys.write("ref", "not a program\n");
     }
+
+    std::string in_place(std::string text) const {
+        for (const auto &[name, folder] :
+             {std::pair{"{dir}", &bench.dir}, {"{bin}", &bench.bin}, {"{decoys}", &decoys}})
+            for (auto at = text.find(name); at != std::string::npos; at = text.find(name))
+                text.replace(at, std::strlen(name), folder->path());
+        return text;
+    }
+
+    Bench bench;
+    Scratch decoys;
+};
+
+const SearchCase search_cases[] = {
+    {"no_such_program", "nosuch a b", {}, "", "Bad command or file name - nosuch\n"},
+    {"working_folder_not_on_path", "local x", {}, "", "Bad command or file name - local\n"},
+    {"slash_uses_the_name_as_given", "./local x", {}, shown({"x"}, "local"), ""},
+    {"full_path", "{dir}/local x", {}, shown({"x"}, "local"), ""},
+    {"empty_entry_last", "local x", {{"PATH", "{bin}:"}}, shown({"x"}, "local"), ""},
+    {"script_without_its_first_line",
+     "script a;b $(touch made-by-a-shell) \"c|d&e>f\" `touch made-by-a-shell` 'g' $HOME",
+     {},
+     shown(script_words, "script"),
+     "",
+     true},
+    {"script_in_a_folder_named_as_an_option",
+     "script -x",
+     {{"PATH", "-bin"}},
+     shown({"-x"}, "script"),
+     "",
+     true},
+    {"no_execute_bit", "./data.txt", {}, "", "Bad command or file name - ./data.txt\n"},
+    {"program_that_ends_with_127", "quits127", {}, "", ""},
+    {"folder_of_its_name_earlier", "showargs x", {{"PATH", "{decoys}:{bin}"}}, shown({"x"}), ""},
+    {"file_of_its_name_earlier", "ref x", {{"PATH", "{decoys}:{bin}"}}, shown({"x"}, "ref"), ""},
+    {"one_empty_entry", "local x", {{"PATH", ""}}, shown({"x"}, "local"), ""},
+    {"empty_entry_first", "local x", {{"PATH", ":{bin}"}}, shown({"x"}, "local"), ""},
+    {"folder_with_a_slash", "showargs x", {{"PATH", "{bin}/"}}, shown({"x"}), ""},
+    {"folder_between_two_others",
+     "showargs x",
+     {{"PATH", "{decoys}:{bin}:{decoys}"}},
+     shown({"x"}),
+     ""},
+    // Without PATH, where the system keeps its programs.
+    {"default_path",
+     "echo from the default path",
+     {{"PATH", std::nullopt}},
+     "from the default path\n",
+     ""},
+    {"names_as_the_file_system_has_them",
+     "SHOWARGS x",
+     {},
+     "",
+     "Bad command or file name - SHOWARGS\n"},
+    {"empty_comspec_is_the_builtin", "showargs x", {{"COMSPEC", ""}}, shown({"x"}), ""},
+};
+
+TEST_P(PathSearch, FindsAProgramThroughPathOnly) {
+    const SearchCase &c = GetParam();
+    Env env;
+    for (const auto &[name, value] : c.env)
+        env[name] = value ? std::optional(in_place(*value)) : std::nullopt;
+    std::string out = c.out;
+    if (c.by_script && !spawn_reports_failed_exec(bench.bin.file("script")))
+        out = "";
+    Result r = bench.run({in_place(c.line)}, "", env);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(bench.dir.list(), (std::vector<std::string>{"-bin", "data.txt", "local"}))
         << "a shell read a value";
 }
 
-TEST(Pause, PromptsAndTakesOneByteFromAFileOrPipe) {
-    const std::string prompt = "Press any key to continue . . .\n";
-    struct Case {
-        std::vector<std::string> lines;
-        std::string input, out;
-    } cases[] = {
-        {{"pause"}, "", prompt}, // at end of input: goes on at once
-        {{"pause\n"}, "", prompt},
-        {{"PAUSE", "Pause"}, "", prompt + prompt},
-        {{"pause anything at all"}, "", prompt},
-        // One byte is taken; the program after it reads on from there.
-        {{"pause", "more"}, "xyz", prompt + "(more)\nyz"},
-        {{"pause", "pause", "more"}, "\n\nrest", prompt + prompt + "(more)\nrest"},
-    };
-    for (const Case &c : cases) {
-        Bench bench;
-        Result r = bench.run(c.lines, c.input);
-        EXPECT_EQ(r.out, c.out) << "first line: " << c.lines[0];
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
-    }
+INSTANTIATE_TEST_SUITE_P(OutsideProgram, PathSearch, testing::ValuesIn(search_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+const std::string prompt = "Press any key to continue . . .\n";
+
+struct PauseCase {
+    const char *name;
+    std::vector<std::string> lines;
+    std::string input, out;
+};
+
+const PauseCase pause_cases[] = {
+    {"at_the_end_of_input_goes_on_at_once", {"pause"}, "", prompt},
+    {"closing_newline", {"pause\n"}, "", prompt},
+    {"any_case", {"PAUSE", "Pause"}, "", prompt + prompt},
+    {"words_after_it", {"pause anything at all"}, "", prompt},
+    // One byte is taken; the program after it reads on from there.
+    {"one_byte_taken", {"pause", "more"}, "xyz", prompt + "(more)\nyz"},
+    {"a_byte_each", {"pause", "pause", "more"}, "\n\nrest", prompt + prompt + "(more)\nrest"},
+};
+
+class PauseInput : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(PauseInput, PromptsAndTakesOneByteFromAFileOrPipe) {
+    Bench bench;
+    Result r = bench.run(GetParam().lines, GetParam().input);
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, PauseInput, testing::ValuesIn(pause_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Standard input that gives no byte at all, a folder here, ends the pause at
 // once, as the end of input does.
@@ -325,48 +376,75 @@ TEST(Pause, ThePromptIsOutBeforeThePauseWaits) {
     EXPECT_EQ(testsupport::outcome_of(status).status, 0);
 }
 
-TEST(Del, DeletesAFileAndRefusesWhatDosRefuses) {
-    struct Case {
-        std::string line;
-        fs::perms mode; // victim.txt's
-        std::string err;
-        bool gone; // victim.txt is gone afterwards
-    } cases[] = {
-        {"del victim.txt", fs::perms(0644), "", true},
-        {"DEL victim.txt\n", fs::perms(0644), "", true},
-        // Read-only is no write bit at all: one for the group or others will do.
-        {"del victim.txt", fs::perms(0464), "", true},
-        {"del victim.txt", fs::perms(0020), "", true},
-        {"del victim.txt", fs::perms(0002), "", true},
-        {"del victim.txt", fs::perms(0444), "Access denied\n", false}, // by its bits, for root too
-        // Execute bits are not write bits.
-        {"del victim.txt", fs::perms(0555), "Access denied\n", false},
-        {"del missing.txt", fs::perms(0644), "File not found\n", false},
-        {"del folder", fs::perms(0644), "Access denied\n", false},
-        {"del", fs::perms(0644), "Required parameter missing\n", false},
-        {"del victim.txt other.txt", fs::perms(0644), "Too many parameters - other.txt\n", false},
-    };
-    for (const Case &c : cases) {
-        Bench bench;
-        bench.dir.write("victim.txt", "x");
-        fs::permissions(bench.dir.file("victim.txt"), c.mode);
-        fs::create_directory(bench.dir.file("folder"));
-        bench.dir.write("folder/inside.txt", "x");
-        Result r = bench.run({c.line});
-        std::ostringstream row;
-        row << c.line << " on mode " << std::oct << static_cast<int>(c.mode);
-        EXPECT_EQ(r.out, "") << row.str();
-        EXPECT_EQ(r.err, c.err) << row.str();
-        EXPECT_EQ(bench.dir.exists("victim.txt"), !c.gone) << row.str();
-        EXPECT_TRUE(bench.dir.exists("folder/inside.txt"));
-    }
+struct DelCase {
+    const char *name;
+    std::string line;
+    fs::perms mode; // victim.txt's
+    std::string err;
+    bool gone; // victim.txt is gone afterwards
+};
+
+const DelCase del_cases[] = {
+    {"writable_file", "del victim.txt", fs::perms(0644), "", true},
+    {"any_case_and_a_newline", "DEL victim.txt\n", fs::perms(0644), "", true},
+    // Read-only is no write bit at all: one for the group or others will do.
+    {"written_by_the_group_alone", "del victim.txt", fs::perms(0464), "", true},
+    {"only_the_group_may_write", "del victim.txt", fs::perms(0020), "", true},
+    {"only_others_may_write", "del victim.txt", fs::perms(0002), "", true},
+    // By its bits, for root too.
+    {"read_only", "del victim.txt", fs::perms(0444), "Access denied\n", false},
+    // Execute bits are not write bits.
+    {"read_only_and_executable", "del victim.txt", fs::perms(0555), "Access denied\n", false},
+    {"missing", "del missing.txt", fs::perms(0644), "File not found\n", false},
+    {"folder", "del folder", fs::perms(0644), "Access denied\n", false},
+    {"no_name", "del", fs::perms(0644), "Required parameter missing\n", false},
+    {"two_names", "del victim.txt other.txt", fs::perms(0644), "Too many parameters - other.txt\n",
+     false},
+};
+
+class DelRow : public testing::TestWithParam<DelCase> {};
+
+TEST_P(DelRow, DeletesAFileAndRefusesWhatDosRefuses) {
+    const DelCase &c = GetParam();
+    Bench bench;
+    bench.dir.write("victim.txt", "x");
+    fs::permissions(bench.dir.file("victim.txt"), c.mode);
+    fs::create_directory(bench.dir.file("folder"));
+    bench.dir.write("folder/inside.txt", "x");
+    Result r = bench.run({c.line});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(bench.dir.exists("victim.txt"), !c.gone);
+    EXPECT_TRUE(bench.dir.exists("folder/inside.txt"));
 }
 
-// What the folders allow, seen by a user whom they bind.
-TEST(Del, AFileTheFolderWillNotLetGoIsAccessDenied) {
+INSTANTIATE_TEST_SUITE_P(Interpreter, DelRow, testing::ValuesIn(del_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What the folders allow, seen by a user whom they bind: the working folder
+// may be entered but not written; `private` not even entered; `open`
+// written by anyone.
+struct BoundCase {
+    const char *name;
+    std::string line, err;
+    std::string file; // the file the line names
+    bool left;        // which is there afterwards
+};
+
+const BoundCase bound_cases[] = {
+    {"file_of_a_folder_that_may_not_be_written", "del locked.txt", "Access denied\n", "locked.txt",
+     true},
+    {"file_of_a_folder_that_may_not_be_entered", "del private/hidden.txt", "Access denied\n",
+     "private/hidden.txt", true},
+    {"missing_file", "del missing.txt", "File not found\n", "missing.txt", false},
+    {"file_of_a_folder_open_to_all", "del open/free.txt", "", "open/free.txt", false},
+};
+
+class DelAsAUser : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(DelAsAUser, AFileTheFolderWillNotLetGoIsAccessDenied) {
+    const BoundCase &c = GetParam();
     Bench bench;
-    // The working folder may be entered but not written; `private` not even
-    // entered; `open` written by anyone.
     const Scratch &work = bench.dir;
     work.write("locked.txt", "x");
     fs::create_directory(work.file("private"));
@@ -379,26 +457,17 @@ TEST(Del, AFileTheFolderWillNotLetGoIsAccessDenied) {
     fs::permissions(work.file("open/free.txt"), fs::perms(0666));
     fs::permissions(work.path(), fs::perms(0555));
 
-    struct Case {
-        std::string line, err;
-        std::string file; // the file the line names
-        bool left;        // which is there afterwards
-    } cases[] = {
-        {"del locked.txt", "Access denied\n", "locked.txt", true},
-        {"del private/hidden.txt", "Access denied\n", "private/hidden.txt", true},
-        {"del missing.txt", "File not found\n", "missing.txt", false},
-        {"del open/free.txt", "", "open/free.txt", false},
-    };
-    for (const Case &c : cases) {
-        Result r = bench.run_unprivileged({c.line});
-        EXPECT_EQ(r.status, 0) << c.line << ": " << r.err;
-        EXPECT_EQ(r.out, "") << c.line;
-        EXPECT_EQ(r.err, c.err) << c.line;
-        fs::permissions(work.file("private"), fs::perms::owner_all);
-        EXPECT_EQ(work.exists(c.file), c.left) << c.line;
-        fs::permissions(work.file("private"), fs::perms(0));
-    }
+    Result r = bench.run_unprivileged({c.line});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    fs::permissions(work.file("private"), fs::perms::owner_all);
+    EXPECT_EQ(work.exists(c.file), c.left);
+    fs::permissions(work.file("private"), fs::perms(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, DelAsAUser, testing::ValuesIn(bound_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 std::string escaped(const std::string &text) {
     static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
@@ -410,52 +479,70 @@ void set_time(const std::string &path) {
     testsupport::set_mtime(path, 2001, 2, 3, 4, 5);
 }
 
-TEST(Dir, ListsMatchingFilesInTheDosManner) {
+struct DirCase {
+    const char *name;
+    std::string line, err; // err empty: the listing is shown
+};
+
+// A folder of text files and others, some hidden or no files at all, each
+// dated 04:05 on February 3rd, 2001.
+class DirOfAFolder : public testing::TestWithParam<DirCase> {
+  protected:
+    DirOfAFolder() {
+        const std::pair<const char *, std::string> files[] = {
+            {"b.txt", "abc"},   {"NOTES.TXT", std::string(1234, 'n')},
+            {"a.Txt", ""},      {"letter.doc", "x"},
+            {"c.txt.bak", "x"}, {".hidden.txt", "x"},
+        };
+        for (const auto &[name, bytes] : files) {
+            bench.dir.write(name, bytes);
+            set_time(bench.dir.file(name));
+        }
+        fs::create_directory(bench.dir.file("folder.txt"));
+        // A link to nothing is no file either, and its failed look is no error
+        // in reading the folder.
+        fs::create_symlink("nowhere", bench.dir.file("gone.txt"));
+    }
+
+    // What dir lists of the folder's text files.
+    std::regex listing() const {
+        // The free space is the one field a test cannot know; it is right-aligned
+        // with the sizes.
+        return std::regex(escaped("\n Directory of " + fs::canonical(bench.dir.path()).string() +
+                                  "\n\n" +
+                                  "a.Txt                          0  02-03-2001  04:05\n"
+                                  "b.txt                          3  02-03-2001  04:05\n"
+                                  "NOTES.TXT                  1,234  02-03-2001  04:05\n"
+                                  "        3 file(s)          1,237 bytes\n") +
+                          "[ 0-9,]{32} bytes free\n");
+    }
+
     Bench bench;
-    const std::pair<const char *, std::string> files[] = {
-        {"b.txt", "abc"},   {"NOTES.TXT", std::string(1234, 'n')},
-        {"a.Txt", ""},      {"letter.doc", "x"},
-        {"c.txt.bak", "x"}, {".hidden.txt", "x"},
-    };
-    for (const auto &[name, bytes] : files) {
-        bench.dir.write(name, bytes);
-        set_time(bench.dir.file(name));
-    }
-    fs::create_directory(bench.dir.file("folder.txt"));
-    // A link to nothing is no file either, and its failed look is no error
-    // in reading the folder.
-    fs::create_symlink("nowhere", bench.dir.file("gone.txt"));
+};
 
-    // The free space is the one field a test cannot know; it is right-aligned
-    // with the sizes.
-    const std::regex listing(escaped("\n Directory of " + fs::canonical(bench.dir.path()).string() +
-                                     "\n\n" +
-                                     "a.Txt                          0  02-03-2001  04:05\n"
-                                     "b.txt                          3  02-03-2001  04:05\n"
-                                     "NOTES.TXT                  1,234  02-03-2001  04:05\n"
-                                     "        3 file(s)          1,237 bytes\n") +
-                             "[ 0-9,]{32} bytes free\n");
-    for (const char *line : {"dir *.txt", "DIR *.TXT\n", "dir *.txt | more", "dir *.txt|MORE"}) {
-        Result r = bench.run({line});
-        EXPECT_TRUE(std::regex_match(r.out, listing)) << line << " gave:\n" << r.out;
-        EXPECT_EQ(r.err, "") << line;
-    }
+const DirCase dir_cases[] = {
+    {"text_files", "dir *.txt", ""},
+    {"any_case_and_a_newline", "DIR *.TXT\n", ""},
+    {"through_more", "dir *.txt | more", ""},
+    {"through_more_in_any_case_with_no_blanks", "dir *.txt|MORE", ""},
+    {"nothing_matches", "dir *.pdf", "File not found\n"},
+    {"a_folder_is_no_file", "dir folder.txt", "File not found\n"},
+    {"no_pipe_but_into_more", "dir *.txt | sort", "Bad command or file name - sort\n"},
+    {"nothing_behind_the_bar", "dir *.txt |", "Bad command or file name\n"},
+    {"two_patterns", "dir *.txt *.doc", "Too many parameters - *.doc\n"},
+};
 
-    struct Case {
-        std::string line, err;
-    } refused[] = {
-        {"dir *.pdf", "File not found\n"},
-        {"dir folder.txt", "File not found\n"},
-        {"dir *.txt | sort", "Bad command or file name - sort\n"},
-        {"dir *.txt |", "Bad command or file name\n"},
-        {"dir *.txt *.doc", "Too many parameters - *.doc\n"},
-    };
-    for (const Case &c : refused) {
-        Result r = bench.run({c.line});
-        EXPECT_EQ(r.out, "") << c.line;
-        EXPECT_EQ(r.err, c.err) << c.line;
-    }
+TEST_P(DirOfAFolder, ListsMatchingFilesInTheDosMannerOrSaysWhyNot) {
+    Result r = bench.run({GetParam().line});
+    if (GetParam().err.empty())
+        EXPECT_TRUE(std::regex_match(r.out, listing())) << r.out;
+    else
+        EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, GetParam().err);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dir, DirOfAFolder, testing::ValuesIn(dir_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The figure is the file system's own, for the user: other programs may write
 // meanwhile, so it must lie between what the file system says just before

@@ -108,59 +108,65 @@ class Names : public testing::Test {
     Scratch top, bin;
 };
 
-TEST_F(Names, OnATerminalControlsAndStrayBytesShowAsQuestionMarks) {
-    struct Way {
-        const char *what, *line, *more; // more: the program started as `more`, or none
-        bool typed;                     // at the prompt of an interactive bash, as a user would
-        bool no_keys = false;           // standard input /dev/null: what counts is the output
-    } ways[] = {
-        {"through util-linux more", "dir *.txt | more", "/bin/more", false},
-        {"through BusyBox more", "dir *.txt | more", "/bin/busybox", false},
-        {"straight", "dir *.txt", nullptr, false},
-        {"through util-linux more, typed at bash", "dir *.txt | more", "/bin/more", true},
-        {"through BusyBox more, typed at bash", "dir *.txt | more", "/bin/busybox", true},
-        {"through util-linux more, no keys", "dir *.txt | more", "/bin/more", false, true},
-        {"straight, no keys", "dir *.txt", nullptr, false, true},
-    };
+struct Way {
+    const char *name, *line, *more; // more: the program started as `more`, or none
+    bool typed;                     // at the prompt of an interactive bash, as a user would
+    bool no_keys = false;           // standard input /dev/null: what counts is the output
+};
+
+const Way ways[] = {
+    {"through_util_linux_more", "dir *.txt | more", "/bin/more", false},
+    {"through_busybox_more", "dir *.txt | more", "/bin/busybox", false},
+    {"straight", "dir *.txt", nullptr, false},
+    {"through_util_linux_more_typed_at_bash", "dir *.txt | more", "/bin/more", true},
+    {"through_busybox_more_typed_at_bash", "dir *.txt | more", "/bin/busybox", true},
+    {"through_util_linux_more_no_keys", "dir *.txt | more", "/bin/more", false, true},
+    {"straight_no_keys", "dir *.txt", nullptr, false, true},
+};
+
+class NamesOnATerminal : public Names, public testing::WithParamInterface<Way> {};
+
+TEST_P(NamesOnATerminal, ShowControlsAndStrayBytesAsQuestionMarks) {
+    const Way &way = GetParam();
     const std::string after = "showargs\r\n[after]\r\n";
-    for (const Way &way : ways) {
-        Scratch path;
-        fs::create_symlink(SHOWARGS_EXE, path.file("showargs"));
-        if (way.more != nullptr) {
-            ASSERT_EQ(access(way.more, X_OK), 0) << way.more << ": .ci/install-deps installs it";
-            fs::create_symlink(way.more, path.file("more"));
+    Scratch path;
+    fs::create_symlink(SHOWARGS_EXE, path.file("showargs"));
+    if (way.more != nullptr) {
+        ASSERT_EQ(access(way.more, X_OK), 0) << way.more << ": .ci/install-deps installs it";
+        fs::create_symlink(way.more, path.file("more"));
+    }
+    // The pagers' own handling of what they show may follow the locale.
+    for (const std::optional<std::string> &lang : {std::optional<std::string>(), {"C.UTF-8"}}) {
+        const std::string what = "LANG " + lang.value_or("unset");
+        testsupport::Command command = runline(way.line, path.path(), lang);
+        if (way.typed) {
+            command.env["PS1"] = "$ ";
+            command.program = "/bin/bash";
+            command.args = {"--norc", "--noprofile", "-i"};
         }
-        // The pagers' own handling of what they show may follow the locale.
-        for (const std::optional<std::string> &lang : {std::optional<std::string>(), {"C.UTF-8"}}) {
-            const std::string what = std::string(way.what) + ", LANG " + lang.value_or("unset");
-            testsupport::Command command = runline(way.line, path.path(), lang);
-            if (way.typed) {
-                command.env["PS1"] = "$ ";
-                command.program = "/bin/bash";
-                command.args = {"--norc", "--noprofile", "-i"};
-            }
-            if (way.no_keys) {
-                command.args.insert(command.args.begin(),
-                                    {"-c", "exec \"$0\" \"$@\" </dev/null", command.program});
-                command.program = "/bin/sh";
-            }
-            Terminal term(command);
-            if (way.typed) {
-                ASSERT_TRUE(term.wait_for("$ ")) << what << ":\n" << term.shown();
-                term.type(std::string(RUNLINE_EXE) + " '" + way.line +
-                          "' 'showargs after'; exit\n");
-            }
-            Result r = term.finish();
-            EXPECT_EQ(r.status, 0) << what;
-            auto [listed, rest] = cut(r.out);
-            EXPECT_EQ(listed, testsupport::crlf(listing(true))) << what;
-            if (way.typed)
-                EXPECT_EQ(rest.substr(0, after.size()), after) << what;
-            else
-                EXPECT_EQ(rest, after) << what;
+        if (way.no_keys) {
+            command.args.insert(command.args.begin(),
+                                {"-c", "exec \"$0\" \"$@\" </dev/null", command.program});
+            command.program = "/bin/sh";
         }
+        Terminal term(command);
+        if (way.typed) {
+            ASSERT_TRUE(term.wait_for("$ ")) << what << ":\n" << term.shown();
+            term.type(std::string(RUNLINE_EXE) + " '" + way.line + "' 'showargs after'; exit\n");
+        }
+        Result r = term.finish();
+        EXPECT_EQ(r.status, 0) << what;
+        auto [listed, rest] = cut(r.out);
+        EXPECT_EQ(listed, testsupport::crlf(listing(true))) << what;
+        if (way.typed)
+            EXPECT_EQ(rest.substr(0, after.size()), after) << what;
+        else
+            EXPECT_EQ(rest, after) << what;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Listing, NamesOnATerminal, testing::ValuesIn(ways),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Names, ToAFileOrAPipeTheNamesAreAsTheyAre) {
     auto check = [this](const Result &r, const char *where) {

@@ -472,49 +472,55 @@ TEST(PagingWithAPagerThatWillNotEnd, CtrlCKillsItAfterItsGrace) {
 }
 
 // Where no `more` serves, the listing is still shown whole, straight through.
-TEST(PagingFallsBack, WithoutAMoreOrWhenItRefusesItsOptions) {
-    struct Case {
-        const char *name;
-        const char *more; // null: none on PATH
-        std::optional<std::string> options;
-        std::string said; // what the pager said before giving up
-    } cases[] = {
-        {"no_more", nullptr, std::nullopt, ""},
-        {"more_refuses_its_options", "/bin/more", "-Z",
-         "MORE environment variable: invalid option -- 'Z'\n"
-         "Try 'more --help' for more information.\n"},
-        {"a_more_that_fails_at_once", "/bin/false", std::nullopt, ""},
-    };
-    for (const Case &c : cases) {
-        Scratch dir, bin;
-        fs::create_symlink(SHOWARGS_EXE, bin.file("showargs"));
-        if (c.more != nullptr)
-            fs::create_symlink(c.more, bin.file("more"));
-        dir.write("a.txt", "a");
-        dir.write("b.txt", "bb");
-        Terminal term({RUNLINE_EXE,
-                       {"dir *.txt | more", "showargs after"},
-                       dir.path(),
-                       "",
-                       {{"PATH", bin.path()},
-                        {"COMSPEC", std::nullopt},
-                        {"TERM", "xterm"},
-                        {"MORE", c.options},
-                        // util-linux's more says it in the user's language
-                        {"LC_ALL", "C"},
-                        {"LANGUAGE", std::nullopt}},
-                       30});
-        Result r = term.finish();
-        EXPECT_EQ(r.status, 0) << c.name;
-        const std::string listing = "\n Directory of " + fs::canonical(dir.path()).string() +
-                                    "\n\n" + testsupport::listing_pattern(dir, {"a.txt", "b.txt"});
-        EXPECT_TRUE(std::regex_match(
-            without_cr(r.out), std::regex(std::regex_replace(c.said, std::regex("[.'-]"), "\\$&") +
-                                          listing + "showargs\n\\[after\\]\n")))
-            << c.name << ":\n"
-            << r.out;
-    }
+struct FallbackCase {
+    const char *name;
+    const char *more; // null: none on PATH
+    std::optional<std::string> options;
+    std::string said; // what the pager said before giving up
+};
+
+const FallbackCase fallback_cases[] = {
+    {"no_more", nullptr, std::nullopt, ""},
+    {"more_refuses_its_options", "/bin/more", "-Z",
+     "MORE environment variable: invalid option -- 'Z'\n"
+     "Try 'more --help' for more information.\n"},
+    {"a_more_that_fails_at_once", "/bin/false", std::nullopt, ""},
+};
+
+class PagingFallsBack : public testing::TestWithParam<FallbackCase> {};
+
+TEST_P(PagingFallsBack, WithoutAMoreOrWhenItRefusesItsOptions) {
+    const FallbackCase &c = GetParam();
+    Scratch dir, bin;
+    fs::create_symlink(SHOWARGS_EXE, bin.file("showargs"));
+    if (c.more != nullptr)
+        fs::create_symlink(c.more, bin.file("more"));
+    dir.write("a.txt", "a");
+    dir.write("b.txt", "bb");
+    Terminal term({RUNLINE_EXE,
+                   {"dir *.txt | more", "showargs after"},
+                   dir.path(),
+                   "",
+                   {{"PATH", bin.path()},
+                    {"COMSPEC", std::nullopt},
+                    {"TERM", "xterm"},
+                    {"MORE", c.options},
+                    // util-linux's more says it in the user's language
+                    {"LC_ALL", "C"},
+                    {"LANGUAGE", std::nullopt}},
+                   30});
+    Result r = term.finish();
+    EXPECT_EQ(r.status, 0);
+    const std::string listing = "\n Directory of " + fs::canonical(dir.path()).string() + "\n\n" +
+                                testsupport::listing_pattern(dir, {"a.txt", "b.txt"});
+    EXPECT_TRUE(std::regex_match(
+        without_cr(r.out), std::regex(std::regex_replace(c.said, std::regex("[.'-]"), "\\$&") +
+                                      listing + "showargs\n\\[after\\]\n")))
+        << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pager, PagingFallsBack, testing::ValuesIn(fallback_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The user's own MORE options still hold: util-linux's -d prompt.
 TEST(PagingKeepsTheUsersOptions, MoreFromTheEnvironment) {

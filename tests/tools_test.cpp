@@ -72,85 +72,121 @@ TEST(Tr, WritesTheLinesWithOldReplacedToResultTxt) {
     EXPECT_EQ(dir.read("result.txt"), "X\n");
 }
 
-TEST(Cleanup, SweepsAStaleTempTxtAndNothingElse) {
-    using std::chrono::hours;
-    using std::chrono::minutes;
-    struct Case {
-        std::string minutes;
-        bool temp_present;
-        fs::file_time_type::duration age;
-        std::string out;
-        bool swept;
-    } cases[] = {
-        {"30", true, hours(2), "cleanup: removed stale temp.txt\n", true},
-        {"30", true, minutes(31), "cleanup: removed stale temp.txt\n", true},
-        {"30", true, minutes(0), "cleanup: temp.txt is less than 30 minutes old, left in place\n",
-         false},
-        {"20", true, minutes(10), "cleanup: temp.txt is less than 20 minutes old, left in place\n",
-         false},
-        {"0", true, minutes(0), "cleanup: removed stale temp.txt\n", true},
-        {"30", false, {}, "", false},
-    };
-    for (const Case &c : cases) {
-        Scratch dir;
-        dir.write("odrform.txt", "form");
-        dir.write("result.txt", "result");
-        dir.write("temp.txt.bak", "backup");
-        if (c.temp_present) {
-            dir.write("temp.txt", "stale");
-            fs::last_write_time(dir.file("temp.txt"), fs::file_time_type::clock::now() - c.age);
-        }
-        Result r = tool(dir, "cleanup", {c.minutes});
-        EXPECT_EQ(r.out, c.out) << c.minutes;
-        EXPECT_EQ(r.err, "") << c.minutes;
-        EXPECT_EQ(r.status, 0) << c.minutes;
-        std::vector<std::string> left = {"odrform.txt", "result.txt", "temp.txt.bak"};
-        if (c.temp_present && !c.swept)
-            left.insert(left.begin() + 2, "temp.txt");
-        EXPECT_EQ(dir.list(), left) << c.minutes;
+struct SweepCase {
+    const char *name;
+    std::string minutes;
+    bool temp_present;
+    std::chrono::minutes age;
+    std::string out;
+    bool swept;
+};
+
+using std::chrono::hours;
+using std::chrono::minutes;
+
+const SweepCase sweep_cases[] = {
+    {"two_hours_old", "30", true, hours(2), "cleanup: removed stale temp.txt\n", true},
+    {"thirty_one_minutes_old", "30", true, minutes(31), "cleanup: removed stale temp.txt\n", true},
+    {"just_made", "30", true, minutes(0),
+     "cleanup: temp.txt is less than 30 minutes old, left in place\n", false},
+    {"younger_than_twenty_minutes", "20", true, minutes(10),
+     "cleanup: temp.txt is less than 20 minutes old, left in place\n", false},
+    {"any_age_for_zero_minutes", "0", true, minutes(0), "cleanup: removed stale temp.txt\n", true},
+    {"no_temp_txt", "30", false, {}, "", false},
+};
+
+class Cleanup : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(Cleanup, SweepsAStaleTempTxtAndNothingElse) {
+    const SweepCase &c = GetParam();
+    Scratch dir;
+    dir.write("odrform.txt", "form");
+    dir.write("result.txt", "result");
+    dir.write("temp.txt.bak", "backup");
+    if (c.temp_present) {
+        dir.write("temp.txt", "stale");
+        fs::last_write_time(dir.file("temp.txt"), fs::file_time_type::clock::now() - c.age);
     }
+    Result r = tool(dir, "cleanup", {c.minutes});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> left = {"odrform.txt", "result.txt", "temp.txt.bak"};
+    if (c.temp_present && !c.swept)
+        left.insert(left.begin() + 2, "temp.txt");
+    EXPECT_EQ(dir.list(), left);
 }
 
-TEST(Tools, RefuseBadArgumentsInOneLine) {
-    struct Case {
-        std::string tool;
-        std::vector<std::string> args;
-        std::string err;
-        int status;
-    } cases[] = {
-        {"cleanup", {}, "usage: cleanup MINUTES\n", 2},
-        {"cleanup", {"30", "40"}, "usage: cleanup MINUTES\n", 2},
-        {"cleanup", {"thirty"}, "cleanup: not a number of minutes: thirty\n", 2},
-        {"cleanup", {"-5"}, "cleanup: not a number of minutes: -5\n", 2},
-        {"cleanup", {""}, "cleanup: not a number of minutes: \n", 2},
-        {"ref", {}, "usage: ref FILE KEYWORD\n", 2}, // the blank form's ref line
-        {"ref", {"data.txt"}, "usage: ref FILE KEYWORD\n", 2},
-        {"ref", {"data.txt", "red", "apple"}, "usage: ref FILE KEYWORD\n", 2},
-        {"ref", {"data.txt", ""}, "ref: empty keyword\n", 2},
-        {"ref", {"missing.txt", "apple"}, "ref: missing.txt: No such file or directory\n", 1},
-        {"ref", {"folder", "apple"}, "ref: folder: Is a directory\n", 1},
-        {"ez", {"temp.txt"}, "usage: ez FILE KEYWORD\n", 2}, // the blank form's ez line
-        {"ez", {"temp.txt", ""}, "ez: empty keyword\n", 2},
-        {"ez", {"missing.txt", "apple"}, "ez: missing.txt: No such file or directory\n", 1},
-        {"tr", {"temp.txt", "apple"}, "usage: tr FILE OLD NEW\n", 2},
-        {"tr", {"temp.txt", "a", "b", "c"}, "usage: tr FILE OLD NEW\n", 2},
-        {"tr", {"temp.txt", "", "pear"}, "tr: empty keyword\n", 2},
-        {"tr", {"missing.txt", "apple", "pear"}, "tr: missing.txt: No such file or directory\n", 1},
-    };
-    for (const Case &c : cases) {
-        Scratch dir;
-        dir.write("data.txt", sample);
-        dir.write("temp.txt", sample);
-        fs::create_directory(dir.file("folder"));
-        Result r = tool(dir, c.tool, c.args);
-        EXPECT_EQ(r.err, c.err) << c.tool << " with " << c.args.size() << " argument(s)";
-        EXPECT_EQ(r.status, c.status) << c.err;
-        EXPECT_EQ(r.out, "") << c.err;
-        EXPECT_EQ(dir.list(), (std::vector<std::string>{"data.txt", "folder", "temp.txt"}))
-            << c.err;
-        EXPECT_EQ(dir.read("temp.txt"), sample) << c.err;
-    }
+INSTANTIATE_TEST_SUITE_P(Tools, Cleanup, testing::ValuesIn(sweep_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct BadCase {
+    const char *name;
+    std::string tool;
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+};
+
+const BadCase bad_cases[] = {
+    {"cleanup_without_minutes", "cleanup", {}, "usage: cleanup MINUTES\n", 2},
+    {"cleanup_with_two", "cleanup", {"30", "40"}, "usage: cleanup MINUTES\n", 2},
+    {"cleanup_of_a_word", "cleanup", {"thirty"}, "cleanup: not a number of minutes: thirty\n", 2},
+    {"cleanup_of_a_negative", "cleanup", {"-5"}, "cleanup: not a number of minutes: -5\n", 2},
+    {"cleanup_of_nothing", "cleanup", {""}, "cleanup: not a number of minutes: \n", 2},
+    {"ref_without_arguments",
+     "ref",
+     {},
+     "usage: ref FILE KEYWORD\n",
+     2}, // the blank form's ref line
+    {"ref_without_a_keyword", "ref", {"data.txt"}, "usage: ref FILE KEYWORD\n", 2},
+    {"ref_with_two_keywords", "ref", {"data.txt", "red", "apple"}, "usage: ref FILE KEYWORD\n", 2},
+    {"ref_of_an_empty_keyword", "ref", {"data.txt", ""}, "ref: empty keyword\n", 2},
+    {"ref_of_a_missing_file",
+     "ref",
+     {"missing.txt", "apple"},
+     "ref: missing.txt: No such file or directory\n",
+     1},
+    {"ref_of_a_folder", "ref", {"folder", "apple"}, "ref: folder: Is a directory\n", 1},
+    {"ez_without_a_keyword",
+     "ez",
+     {"temp.txt"},
+     "usage: ez FILE KEYWORD\n",
+     2}, // the blank form's ez line
+    {"ez_of_an_empty_keyword", "ez", {"temp.txt", ""}, "ez: empty keyword\n", 2},
+    {"ez_of_a_missing_file",
+     "ez",
+     {"missing.txt", "apple"},
+     "ez: missing.txt: No such file or directory\n",
+     1},
+    {"tr_without_a_second_keyword", "tr", {"temp.txt", "apple"}, "usage: tr FILE OLD NEW\n", 2},
+    {"tr_with_three_keywords", "tr", {"temp.txt", "a", "b", "c"}, "usage: tr FILE OLD NEW\n", 2},
+    {"tr_of_an_empty_keyword", "tr", {"temp.txt", "", "pear"}, "tr: empty keyword\n", 2},
+    {"tr_of_a_missing_file",
+     "tr",
+     {"missing.txt", "apple", "pear"},
+     "tr: missing.txt: No such file or directory\n",
+     1},
+};
+
+class BadArguments : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadArguments, AreRefusedInOneLine) {
+    const BadCase &c = GetParam();
+    Scratch dir;
+    dir.write("data.txt", sample);
+    dir.write("temp.txt", sample);
+    fs::create_directory(dir.file("folder"));
+    Result r = tool(dir, c.tool, c.args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"data.txt", "folder", "temp.txt"}));
+    EXPECT_EQ(dir.read("temp.txt"), sample);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, BadArguments, testing::ValuesIn(bad_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Tools, ReportAResultFileThatCannotBeWritten) {
     Scratch dir;
