@@ -28,6 +28,12 @@ const char *const banner[] = {
 int main(int argc, char **argv) {
     if (!program::start("argrun"))
         return 1;
+    // --version answers alone; --help, as any order it cannot run, gets the
+    // banner below.
+    if (program::asked(argc, argv) == program::Asked::version) {
+        print(program::version_line());
+        return 0;
+    }
     // Only the operation's first letter counts, in either case.
     const char letter = argc > 1 ? argv[1][0] : '\0';
     const bool ez = letter == 'E' || letter == 'e';

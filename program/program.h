@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace program {
 
@@ -22,6 +23,19 @@ bool start(const char *name);
 // Whether `stream`, standard output or standard error, is a terminal (on
 // Windows a console): the user reads there what it is shown.
 bool is_terminal(std::FILE *stream);
+
+// What a program's first argument asks of it in place of its run: --help or
+// --version, whatever follows; anything else is an argument of its own.
+enum class Asked { run, help, version };
+Asked asked(int argc, char **argv);
+
+// What --version prints: the program's name, the package's and its version.
+std::string version_line();
+
+// Answers --help with `usage`, a line each, or --version with the version
+// line, on standard output, as the first argument asks; false when it asks
+// for neither, and the program is to run.
+bool answered(int argc, char **argv, const std::vector<std::string> &usage);
 
 // Writes `text` and a newline to `stream`, standard output or standard error:
 // the bytes as they are, except on a Windows console, which shows the UTF-8

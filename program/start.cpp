@@ -10,6 +10,8 @@ namespace program {
 
 namespace {
 
+const char *program_name = "";
+
 void setup_stdout() {
     // DOS wrote through to the console and buffered 512 bytes for a file or
     // pipe; the runners flush before every command, so the order is kept
@@ -24,6 +26,7 @@ void setup_stdout() {
 } // namespace
 
 bool start(const char *name) {
+    program_name = name;
     diag::setprogname(name);
     // Before anything is opened, so that no file becomes a standard stream.
     if (int why = open_standard_descriptors()) {
@@ -34,6 +37,35 @@ bool start(const char *name) {
     setup_stdout();
     std::atexit([] { diag::check_stdout(); });
     return true;
+}
+
+Asked asked(int argc, char **argv) {
+    if (argc < 2)
+        return Asked::run;
+    if (std::strcmp(argv[1], "--help") == 0)
+        return Asked::help;
+    if (std::strcmp(argv[1], "--version") == 0)
+        return Asked::version;
+    return Asked::run;
+}
+
+bool answered(int argc, char **argv, const std::vector<std::string> &usage) {
+    switch (asked(argc, argv)) {
+    case Asked::help:
+        for (const std::string &line : usage)
+            print(line);
+        return true;
+    case Asked::version:
+        print(version_line());
+        return true;
+    case Asked::run:
+        break;
+    }
+    return false;
+}
+
+std::string version_line() {
+    return std::string(program_name) + " (formchain) " FORMCHAIN_VERSION;
 }
 
 } // namespace program

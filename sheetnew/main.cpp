@@ -4,10 +4,30 @@
 #include "program.h"
 
 #include <string>
+#include <vector>
 
-int main() {
+namespace {
+
+// What --help prints.
+const std::vector<std::string> usage = {
+    "usage: sheetnew",
+    "Writes a blank order form, odrform.txt, in the current directory, over one",
+    "that is there, to fill in and run with sheetrun.",
+    "Takes no arguments. Its manual: sheetnew(1), or man/sheetnew.html on Windows.",
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
     if (!program::start("sheetnew"))
         return 1;
+
+    // --help and --version answer alone: no form is written.
+    if (program::answered(argc, argv, usage))
+        return 0;
+    // Any other argument is not used, as on DOS, and the user is told.
+    if (argc > 1)
+        diag::warnx("takes no arguments; %d given, not used", argc - 1);
 
     // Open the form in place, or create it.
     std::string why;

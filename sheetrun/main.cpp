@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 using chain::run;
 using orderform::Operation;
@@ -42,11 +43,27 @@ bool read_value(orderform::Reader &form, orderform::Buffer &buf, const char *rol
     return true;
 }
 
+// What --help prints.
+const std::vector<std::string> usage = {
+    "usage: sheetrun",
+    "Runs the order written on odrform.txt in the current directory: cleanup,",
+    "then ref and ez or tr, each shown and paused before; then deletes the form.",
+    "Takes no arguments. Its manual: sheetrun(1), or man/sheetrun.html on Windows.",
+};
+
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
     if (!program::start("sheetrun"))
         return 1;
+
+    // --help and --version answer alone: no form is read, nothing runs.
+    if (program::answered(argc, argv, usage))
+        return 0;
+    // Any other argument is not used, as on DOS, and the user is told.
+    if (argc > 1)
+        diag::warnx("takes no arguments; %d given, not used", argc - 1);
+
     orderform::Buffer buf = {}, cmd = {}, filename = {}, keyword = {}, keyword2 = {};
 
     // Sweep away what an earlier run left.

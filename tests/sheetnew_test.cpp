@@ -32,7 +32,8 @@ struct stat stat_of(const std::string &path) {
     return st;
 }
 
-// It starts no command, with an interpreter and the tools at hand.
+// It starts no command, with an interpreter and the tools at hand; its
+// arguments are not used, which it says.
 TEST(Sheetnew, WritesTheBlankFormAndNothingElse) {
     ASSERT_EQ(blank_form.size(), 256u);
     Scratch dir, logdir;
@@ -45,7 +46,7 @@ TEST(Sheetnew, WritesTheBlankFormAndNothingElse) {
          10});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "sheetnew: takes no arguments; 2 given, not used\n");
     EXPECT_EQ(dir.read("odrform.txt"), blank_form);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"odrform.txt"});
     EXPECT_EQ(logdir.list(), std::vector<std::string>{}) << "a command was started";

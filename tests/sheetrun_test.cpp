@@ -75,8 +75,9 @@ TEST(Sheetrun, ReadsAFormDatedAfter2038) {
     EXPECT_EQ(dir.list(), std::vector<std::string>{}) << "the form is gone";
 }
 
-// Arguments are ignored, even those that read as an order.
-TEST(Sheetrun, IgnoresItsArgumentsEvenThoseThatReadAsAnOrder) {
+// Arguments are not used, even those that read as an order: said, and the
+// run goes on as without them.
+TEST(Sheetrun, DoesNotUseItsArgumentsEvenThoseThatReadAsAnOrder) {
     Scratch dir;
     dir.write("odrform.txt", blank_form);
     testsupport::Recorded run = sheetrun(dir, {"TR", "data.txt", "apple", "pear"});
@@ -91,6 +92,7 @@ TEST(Sheetrun, IgnoresItsArgumentsEvenThoseThatReadAsAnOrder) {
                                   "> del temp.txt\n"
                                   "> dir *.txt | more\n"
                                   "> pause\n");
+    EXPECT_EQ(run.result.err, "sheetrun: takes no arguments; 4 given, not used\n");
 }
 
 // A form of exactly 2 MiB is still an order form: its order runs.

@@ -2,6 +2,7 @@
 // recording interpreter: the command lines exactly as cmd.exe would get them,
 // standard output and standard error in text mode (CR LF), the files left.
 #include "argrun_cases.h"
+#include "option_cases.h"
 #include "sheetrun_cases.h"
 #include "windows_support.h"
 
@@ -36,7 +37,7 @@ TEST(WindowsSheetnew, WritesTheSame256BytesAsEverywhere) {
     testsupport::Recorded run = run_recorded(SHEETNEW_EXE, {"ignored"}, dir);
     EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.result.out, "");
-    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.err, "sheetnew: takes no arguments; 1 given, not used\r\n");
     EXPECT_EQ(run.commands, Lines{}) << "sheetnew starts nothing";
     EXPECT_EQ(dir.read("odrform.txt"), blank_form);
     EXPECT_EQ(dir.list(), Lines{"odrform.txt"});
@@ -159,6 +160,35 @@ TEST_P(WindowsSheetrunNoForm, StopsAfterTheSweep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsSheetrunForm, WindowsSheetrunNoForm, testing::ValuesIn(no_forms),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- the options ------------------------------------------------------------
+
+class WindowsOptions : public testing::TestWithParam<option_cases::Option> {};
+
+// An option answers alone, in text mode: no form is touched and nothing runs.
+TEST_P(WindowsOptions, AnswerAloneOrAreSaidNotToBeUsed) {
+    const option_cases::Option &c = GetParam();
+    Scratch dir;
+    dir.write("odrform.txt", option_cases::filled_in);
+    dir.write("data.txt", "an apple a day\n");
+    testsupport::Recorded run = run_recorded(c.program, c.args, dir);
+    if (c.usage) {
+        EXPECT_EQ(run.result.out.rfind(crlf(c.out), 0), 0u) << run.result.out;
+    } else {
+        EXPECT_EQ(run.result.out, crlf(c.out));
+    }
+    EXPECT_EQ(run.result.err, crlf(c.err));
+    EXPECT_EQ(run.result.status, c.status);
+    EXPECT_EQ(run.commands, expected_cmd_lines(c.steps));
+    if (c.form) {
+        EXPECT_EQ(dir.read("odrform.txt"), *c.form);
+    } else {
+        EXPECT_FALSE(dir.exists("odrform.txt")) << "the run deleted the form";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowsOptions, testing::ValuesIn(option_cases::cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // --- argrun -----------------------------------------------------------------

@@ -85,11 +85,31 @@ for entry in "$@"; do
     [ -n "$diagnostics" ] || fail "$name.1: no DIAGNOSTICS"
     literals "${dirs[@]}" | pieces >"$scratch/$name.pieces"
     [ -s "$scratch/$name.pieces" ] || fail "$name: no message found in ${dirs[*]}"
+    # What --help prints is printed by design, and shown whole in the page
+    # under the option, byte for byte; argrun's is its banner, checked below.
+    help=
+    if [ "$name" != argrun ]; then
+        help=$(env -u COMSPEC "$program" --help | tr -s ' ')
+        shown=$(awk '/^\.It Fl \\-help$/ { on = 1; next }
+                     on && /^\.Bd -literal/ { inside = 1; next }
+                     inside && /^\.Ed/ { exit }
+                     inside' "$page")
+        same_or_fail "$name.1: the usage under --help is what $name --help prints, byte for byte" \
+            "$(env -u COMSPEC "$program" --help | cat -A)" "$(printf '%s\n' "$shown" | cat -A)"
+    fi
+    version_line=$(env -u COMSPEC "$program" --version)
+    same_or_fail "$name --version: its name and the package's version" \
+        "$name (formchain) $version" "$version_line"
+    if [[ $whole == *"$version_line"* ]]; then
+        pass "$name.1: shows what --version prints"
+    else
+        fail "$name.1: does not show what --version prints, $version_line"
+    fi
     missing=()
     while IFS= read -r piece; do
         if cannot_print "$name" "$piece"; then
             continue
-        elif by_design "$piece"; then
+        elif by_design "$piece" || [[ -n $help && $help == *"$piece"* ]]; then
             [[ $whole == *"$piece"* ]] || missing+=("$piece (printed by design: anywhere in the page)")
         else
             [[ $diagnostics == *"$piece"* ]] || missing+=("$piece")

@@ -133,16 +133,19 @@ synopsis() {
              in_synopsis && NF { $1 = $1; print }'
 }
 
-# sheetnew and sheetrun take no arguments, and ignore any that are given.
+# sheetnew and sheetrun take no arguments but their two options, and do not
+# use any other that is given, which they say.
 for p in sheetnew sheetrun; do
-    same_or_fail "$p.1 SYNOPSIS is the bare program name" "$p" "$(synopsis "$p")"
+    same_or_fail "$p.1 SYNOPSIS is the bare program name and its options" \
+        "$(printf '%s\n' "$p" "$p --help | --version")" "$(synopsis "$p")"
 done
 run_in "$scratch/sheetnew-arg" "$bin/sheetnew" TR data.txt apple pear
 if cmp -s <(blank_form) "$scratch/sheetnew-arg/odrform.txt" &&
-    [ "$(cat "$scratch/sheetnew-arg/status")" = 1 ]; then
-    pass "installed sheetnew ignores its arguments"
+    [ "$(cat "$scratch/sheetnew-arg/status")" = 1 ] &&
+    [ "$(cat "$scratch/sheetnew-arg/err")" = "sheetnew: takes no arguments; 4 given, not used" ]; then
+    pass "installed sheetnew does not use its arguments, and says so"
 else
-    fail "installed sheetnew with arguments did not write the blank form"
+    fail "installed sheetnew with arguments did not write the blank form, or said otherwise"
 fi
 run_in "$scratch/sheetrun" "$bin/sheetrun"
 run_in "$scratch/sheetrun-arg" "$bin/sheetrun" odrform.txt
@@ -150,7 +153,8 @@ if [ "$(cat "$scratch/sheetrun/out")" = "Before files sweeped." ] &&
     [ "$(cat "$scratch/sheetrun/status")" = 1 ] &&
     grep -q '^sheetrun: odrform.txt: ' "$scratch/sheetrun/err" &&
     cmp -s "$scratch/sheetrun/out" "$scratch/sheetrun-arg/out" &&
-    cmp -s "$scratch/sheetrun/err" "$scratch/sheetrun-arg/err"; then
+    cmp -s <(echo "sheetrun: takes no arguments; 1 given, not used"; cat "$scratch/sheetrun/err") \
+        "$scratch/sheetrun-arg/err"; then
     pass "installed sheetrun without a form stops after the sweep, arguments or not"
 else
     fail "installed sheetrun without a form:"
@@ -162,10 +166,19 @@ fi
 # runs the chain, and each form with its last argument left off gets the
 # banner.
 shape() { awk '{ printf "%s %s %d\n", $1, $2, NF - 1 }'; }
-same_or_fail "argrun.1 SYNOPSIS has the usage banner's forms" \
-    "$(banner | sed -n 's/^Usage : //p' | shape)" "$(synopsis argrun | shape)"
+same_or_fail "argrun.1 SYNOPSIS has the usage banner's forms and --version" \
+    "$(banner | sed -n 's/^Usage : //p' | shape; echo "argrun --version 1")" \
+    "$(synopsis argrun | shape)"
+run_in "$scratch/argrun-version" "$bin/argrun" --version
+if [[ $(cat "$scratch/argrun-version/out") == "argrun (formchain) "[0-9]* ]] &&
+    [ "$(cat "$scratch/argrun-version/status")" = 0 ]; then
+    pass "argrun takes its SYNOPSIS form: argrun --version"
+else
+    fail "argrun --version: $(cat "$scratch/argrun-version/out")"
+fi
 n=0
 while read -r -a form; do
+    [ "${form[1]}" != --version ] || continue
     n=$((n + 1))
     run_in "$scratch/argrun-form$n" "$bin/argrun" "${form[@]:1}"
     if [ "$(cat "$scratch/argrun-form$n/out")" = $'Before files sweeped.\nProcess Finished.' ]; then
