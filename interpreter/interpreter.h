@@ -30,7 +30,8 @@ struct LineOptions {
     // (0: the flush's own). The built-in interpreter calls it with what it
     // wrote itself: at once for a pause's prompt, which said after the key
     // would come too late for a user left at a prompt never shown, and at
-    // the line's end. cmd.exe shows its prompts itself and tells nobody.
+    // the line's end; it needs one. cmd.exe shows its prompts itself and
+    // tells nobody.
     void (*check_stdout)(int known) = nullptr;
 };
 
