@@ -38,4 +38,9 @@ bool write_console_line(std::FILE *, const std::string &) {
     return false;
 }
 
+// No system starts a program in a folder of its own choosing.
+bool in_system_folder(std::string &) {
+    return false;
+}
+
 } // namespace program

@@ -17,7 +17,9 @@ namespace program {
 // writes standard output through at once on a terminal, and otherwise
 // collects it in a 512-byte buffer; and has the stdout check (diag.h) made at
 // exit, for what is still buffered then. False, after saying why, when
-// /dev/null could not be opened: the program then ends with status 1.
+// /dev/null could not be opened, or when the current folder is the system's
+// own (the Windows folder, where Wine puts a program whose folder it could
+// not open): the program then ends with status 1, having done nothing.
 bool start(const char *name);
 
 // Whether `stream`, standard output or standard error, is a terminal (on

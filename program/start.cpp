@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace program {
 
@@ -36,6 +37,16 @@ bool start(const char *name) {
     ignore_file_size_limit();
     setup_stdout();
     std::atexit([] { diag::check_stdout(); });
+    // Wine starts a program in the Windows folder when it cannot open the
+    // folder it was started in (a name beyond the code page of a locale that
+    // is not UTF-8). An order is its user's folder's: nothing is done there.
+    std::string folder;
+    if (in_system_folder(folder)) {
+        diag::warn(folder + ": the Windows folder, where Wine starts a program whose folder it "
+                            "cannot open; nothing is done here: run Wine with a UTF-8 locale, "
+                            "such as LANG=C.UTF-8");
+        return false;
+    }
     return true;
 }
 

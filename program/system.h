@@ -14,6 +14,10 @@ int open_standard_descriptors();
 // A file size limit makes a write fail with EFBIG rather than end the program.
 void ignore_file_size_limit();
 
+// Whether the current folder is the system's own, named in `folder`: on
+// Windows the Windows folder. Never elsewhere.
+bool in_system_folder(std::string &folder);
+
 // The reason of a write of standard output that failed, from the C library's
 // `why`. Windows' C runtime tells a pipe whose reader has gone as EINVAL, or
 // not at all when the write failed inside fprintf; the system's own error,

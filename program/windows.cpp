@@ -20,6 +20,30 @@ int open_standard_descriptors() {
 // Windows has no such signal: a write past a quota fails by itself.
 void ignore_file_size_limit() {}
 
+// Both compared as Windows compares names, without regard to case, and
+// without a closing backslash, which a drive's root has.
+bool in_system_folder(std::string &folder) {
+    wchar_t here[MAX_PATH + 1], system[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, here);
+    UINT m = GetWindowsDirectoryW(system, MAX_PATH + 1);
+    if (n == 0 || n > MAX_PATH || m == 0 || m > MAX_PATH)
+        return false; // a folder too long to be the Windows folder
+    while (n > 0 && here[n - 1] == L'\\')
+        --n;
+    while (m > 0 && system[m - 1] == L'\\')
+        --m;
+    if (CompareStringOrdinal(here, static_cast<int>(n), system, static_cast<int>(m), TRUE) !=
+        CSTR_EQUAL)
+        return false;
+    int size =
+        WideCharToMultiByte(CP_UTF8, 0, here, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    folder.assign(size > 0 ? size : 0, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, here, static_cast<int>(n), &folder[0], size, nullptr,
+                            nullptr);
+    return true;
+}
+
 bool is_terminal(std::FILE *stream) {
     return _isatty(_fileno(stream)) != 0;
 }

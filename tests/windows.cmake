@@ -95,13 +95,22 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
                      $<TARGET_FILE:sheetnew> ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
 
+# A run from a folder that Wine cannot open without a UTF-8 locale, which
+# Wine starts in the Windows folder instead.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME windows_folder
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-folder-check.sh
+                     $<TARGET_FILE:sheetnew> $<TARGET_FILE:sheetrun> $<TARGET_FILE:argrun>
+                     $<TARGET_FILE:recorder> ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+
 # The server of the run, there before each test's first program.
 if(under_wine)
     add_test(NAME windows_wine_streams
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/windows-wine-streams-check.sh
                      ${CMAKE_CROSSCOMPILING_EMULATOR})
     foreach(test windows_console windows_pager windows_sheetnew windows_sheetrun windows_closed_pipe
-                 windows_wine_streams)
+                 windows_folder windows_wine_streams)
         if(TEST ${test})
             set_tests_properties(${test} ${under_wine})
         endif()
