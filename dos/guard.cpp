@@ -88,6 +88,14 @@ void handler_for(int sig, const struct sigaction &was) {
 
 } // namespace
 
+void held::set_handler(int sig, void (*action)(int, siginfo_t *, void *)) {
+    struct sigaction with_info = {};
+    with_info.sa_sigaction = action;
+    with_info.sa_flags = SA_SIGINFO;
+    with_info.sa_mask = guarded_signals();
+    sigaction(sig, &with_info, nullptr);
+}
+
 void held::set_handler(int sig, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
@@ -134,6 +142,16 @@ sigset_t guarded_signals() {
     for (int sig : guarded)
         sigaddset(&set, sig);
     return set;
+}
+
+void end_as_hangup() {
+    on_ending(SIGHUP);
+    // Blocked, as in a handler, it is delivered here.
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &hangup, nullptr);
+    _exit(128 + SIGHUP);
 }
 
 bool hold_terminal(int fd) {

@@ -28,6 +28,7 @@ bool hold(int fd, termios (*mode_for_run)(const termios &before), const char *ag
 
 // A handler that runs with the guarded signals blocked: one at a time.
 void set_handler(int sig, void (*handler)(int));
+void set_handler(int sig, void (*action)(int, siginfo_t *, void *));
 
 // Job control's side: whether the run has the terminal's foreground, the
 // mode set only then, and the handlers of the stop, its end and a child's stop.
@@ -35,6 +36,6 @@ bool in_foreground();
 void set_mode(const termios &mode);
 extern "C" void on_stop(int);
 extern "C" void on_child(int);
-extern "C" void on_continue(int);
+extern "C" void on_continue(int, siginfo_t *, void *);
 
 } // namespace dos::held

@@ -26,6 +26,20 @@ bool same_mode(const termios &a, const termios &b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// Whether the run lost the terminal while it was stopped, or since it set
+// its mode: someone else changed the mode, or the SIGCONT came from a
+// process of the session outside the run's group, a job-control shell's `fg`
+// or `bg` after it had taken the terminal. A SIGCONT from elsewhere that
+// finds the mode as the run left it followed no stop the user saw.
+bool lost_meanwhile(const siginfo_t &info) {
+    termios now;
+    if (run_mode_known && tcgetattr(fd, &now) == 0 && !same_mode(now, run_mode))
+        return true;
+    if (info.si_code > 0) // the kernel's, for a stopped group orphaned
+        return true;
+    return info.si_pid > 0 && getsid(info.si_pid) == getsid(0) && getpgid(info.si_pid) != getpgrp();
+}
+
 // The run goes on in the foreground: the terminal gets the run's mode (the
 // shell does not give a job back the mode it stopped with), and after a
 // stop the prompt is shown again. In the background it is left alone.
@@ -88,8 +102,12 @@ void stop_run() {
 
 } // namespace
 
+// A terminal that is not the run's controlling terminal has no foreground
+// of the run's: no read or mode set of it stops the run, and its mode is the
+// run's to set.
 bool in_foreground() {
-    return tcgetpgrp(fd) == getpgrp();
+    pid_t front = tcgetpgrp(fd);
+    return front == getpgrp() || (front == -1 && errno == ENOTTY);
 }
 
 // Only the foreground sets the terminal's mode: in the background the mode
@@ -130,14 +148,31 @@ extern "C" void on_child(int) {
 // The end of a stop that stop_here() did not make: SIGSTOP from elsewhere,
 // or a read or a mode set of the terminal in the background, which stops the
 // whole process group.
-extern "C" void on_continue(int) {
+extern "C" void on_continue(int, siginfo_t *info, void *) {
     if (stopping) {
         continued = 1;
         return;
     }
     int saved_errno = errno;
-    go_on(true);
+    go_on(lost_meanwhile(*info));
     errno = saved_errno;
 }
 
 } // namespace dos::held
+
+namespace dos {
+
+bool terminal_lost(int fd) {
+    pid_t front = tcgetpgrp(fd);
+    if (front == -1)
+        return errno == EIO; // hung up; a file, or another's terminal, is not lost
+    if (front == getpgrp())
+        return false;
+    // The kernel's rule for an orphaned group, as far as the run can see it:
+    // a parent in the session but outside the group is a shell that can
+    // still bring it back. A parent inside the group is given the benefit.
+    pid_t parent = getppid();
+    return getsid(parent) != getsid(0);
+}
+
+} // namespace dos

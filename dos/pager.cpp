@@ -93,6 +93,10 @@ void page(const std::function<void(int)> &show) {
     pid_t pid;
     bool piped = listing_pipe(fds);
     bool held = piped && hold_terminal(STDOUT_FILENO);
+    // A pager could read no key there but a failure, and would spin on it
+    // for ever: the run ends as a hangup would end it.
+    if (held && terminal_lost(STDOUT_FILENO))
+        end_as_hangup();
     if (!held || start_more(fds[0], pid) != 0) {
         if (held)
             release_terminal();

@@ -13,8 +13,23 @@ namespace dos {
 // Enter on a terminal; reads one byte of anything else. A prompt that cannot
 // be written is told to `failed`, with the error number, before the wait.
 // After a stop, whatever made it, the key mode and the prompt come back when
-// the run is in the terminal's foreground again.
+// the run is in the terminal's foreground again; a SIGCONT that followed no
+// loss of the terminal shows nothing. A terminal that is standard input but
+// not the run's controlling terminal gets the key mode too, and its Ctrl-C
+// and Ctrl-\ end the run as they do on the run's own. A terminal that is
+// lost (see terminal_lost), or a read of it that fails, ends the run as a
+// hangup does.
 void pause(const std::function<void(int why)> &failed);
+
+// Whether the run can no longer read the terminal on `fd`: it hung up, or
+// the run's process group is in its background with no shell left in the
+// session to bring it to the foreground again (orphaned), where a read
+// fails rather than stopping the run. False for anything but a terminal.
+bool terminal_lost(int fd);
+
+// Ends the run as a hangup does, whether or not SIGHUP was ignored: the held
+// child ended with it, the terminal given its mode back.
+[[noreturn]] void end_as_hangup();
 
 // Holds the terminal on `fd` until release_terminal(). The mode it has now is
 // the mode it gets back, and while it is held:

@@ -12,10 +12,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -469,7 +471,232 @@ TEST_P(AtAShell, StoppedInAToolAfterAPause) {
     EXPECT_TRUE(nothing_left(shell));
 }
 
+// SIGCONT twice to a run waiting at a pause, which nothing had stopped:
+// nothing more on the screen, the key mode as it was, and one key goes on.
+TEST_P(AtAShell, AStrayContinueAtAPauseShowsNothing) {
+    Order order(util_linux, 0);
+    Shell shell(order.dir.path(), order.path(), GetParam());
+    ASSERT_TRUE(started(shell, Runner::argrun, false));
+    const std::string::size_type prompt_at = shell.shown().rfind(pause_prompt);
+    const int runner = runner_of(shell);
+    for (int time = 1; time <= 2; ++time) {
+        ASSERT_TRUE(shell.wait_until([&] { return testsupport::reads_a_terminal(runner); }));
+        const long long runs = runs_of(runner);
+        kill(runner, SIGCONT);
+        // It has taken the SIGCONT, and waits for its key again.
+        ASSERT_TRUE(shell.wait_until([&] {
+            return runs_of(runner) > runs && testsupport::reads_a_terminal(runner);
+        })) << shell.shown();
+    }
+    EXPECT_EQ(shell.shown().substr(prompt_at), pause_prompt);
+    EXPECT_EQ(shell.mode().c_lflag & (ICANON | ECHO), 0u);
+    shell.type("x");
+    ASSERT_TRUE(shell.wait_for("ref: ")) << shell.shown();
+    EXPECT_EQ(shell.shown().find(pause_prompt + "\r\nref: ", prompt_at), prompt_at)
+        << shell.shown().substr(prompt_at);
+    EXPECT_TRUE(shell.wait_for(pause_prompt)) << shell.shown(); // the last
+    shell.type(" ");
+    EXPECT_TRUE(nothing_left(shell));
+}
+
+// A run started as `(sheetrun &)`: its group has no shell to bring it to the
+// foreground from the start, and its standard input is /dev/null, whose end
+// passes each pause. The pager could read no key from the terminal: the run
+// ends as a hangup ends it, before the listing, and no pager is left.
+TEST_P(AtAShell, OrphanedFromTheStartNoPagerIsLeft) {
+    Order order(util_linux, 60);
+    Shell shell(order.dir.path(), order.path(), GetParam());
+    ASSERT_TRUE(shell.wait_for(Shell::prompt)) << shell.shown();
+    const std::string::size_type from = shell.shown().size();
+    shell.line("(" + Order::command(Runner::sheetrun) + " &)");
+    ASSERT_TRUE(shell.wait_for("Process Finished.")) << shell.shown();
+    EXPECT_TRUE(nothing_left(shell));
+    const std::string after = shell.shown().substr(from);
+    EXPECT_EQ(after.find(more_prompt), std::string::npos) << after;
+    EXPECT_EQ(after.find("Directory of"), std::string::npos) << after;
+    shell.line("echo at-$((6 * 7))");
+    EXPECT_TRUE(shell.wait_for("at-42\r\n")) << shell.shown();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, AtAShell, testing::ValuesIn(shells), shell_name);
+
+// --- a shell that exits under a running job ------------------------------
+
+// A ref that waits until the test lets it go, so that the run can be sent to
+// the background and its shell left while ref runs.
+struct Gate {
+    explicit Gate(const Order &order) {
+        EXPECT_EQ(mkfifo(file().c_str(), 0600), 0);
+        order.tools.write("ref", "#!/bin/sh\nread go <" + quoted(file()) + "\nexec " +
+                                     quoted(std::string(TOOLS_DIR) + "/ref") + " \"$@\"\n");
+        fs::permissions(order.tools.file("ref"), fs::perms::owner_all);
+    }
+    std::string file() const { return dir.file("gate"); }
+    // Once ref waits at the gate, or has gone (a shell that hung its jobs
+    // up as it left): a ref continued a moment ago may not be there yet.
+    testing::AssertionResult open(Shell &shell, const std::function<int()> &ref) const {
+        bool opened = false;
+        if (!shell.wait_until([&] {
+                int gate = ::open(file().c_str(), O_WRONLY | O_NONBLOCK);
+                if (gate != -1) {
+                    opened = write(gate, "go\n", 3) == 3;
+                    close(gate);
+                    return true;
+                }
+                return ref() == -1;
+            }))
+            return testing::AssertionFailure() << "ref never came to the gate:\n" << shell.shown();
+        return opened || ref() == -1 ? testing::AssertionSuccess()
+                                     : testing::AssertionFailure() << "the gate took no word";
+    }
+    Scratch dir;
+};
+
+struct Left {
+    const char *name;
+    ShellName shell;
+    Runner runner;
+    Pager pager;
+};
+
+void PrintTo(const Left &left, std::ostream *os) {
+    *os << left.name;
+}
+
+// sheetrun meets a pause after ref, argrun the pager, for the pager could not
+// read its keys either.
+const Left lefts[] = {
+    {"bash_sheetrun", ShellName::bash, Runner::sheetrun, util_linux},
+    {"dash_sheetrun", ShellName::dash, Runner::sheetrun, util_linux},
+    {"zsh_sheetrun", ShellName::zsh, Runner::sheetrun, util_linux},
+    {"zsh_argrun_more_busybox", ShellName::zsh, Runner::argrun, {"busybox", "/bin/busybox"}},
+    {"bash_argrun_more_util_linux", ShellName::bash, Runner::argrun, util_linux},
+    {"bash_argrun_more_busybox", ShellName::bash, Runner::argrun, {"busybox", "/bin/busybox"}},
+    {"dash_argrun_more_util_linux", ShellName::dash, Runner::argrun, util_linux},
+    {"dash_argrun_more_busybox", ShellName::dash, Runner::argrun, {"busybox", "/bin/busybox"}},
+};
+
+class ShellLeft : public testing::TestWithParam<Left> {
+  protected:
+    void SetUp() override {
+        if (!installed(testsupport::program_of(GetParam().shell)) ||
+            !installed(GetParam().pager.program))
+            FAIL() << "a shell or pager is missing: .ci/install-deps installs them";
+    }
+};
+
+// In a shell started at the shell: a key at the first pause, Ctrl-Z while ref
+// runs, `bg`, and the shell is left with the job running. Once ref is done,
+// the run is in a group no shell looks after, whose reads of the terminal
+// fail: it ends there as a hangup ends it, before it runs another tool or
+// pages a listing, with no process left and the form kept.
+TEST_P(ShellLeft, UnderARunningJobTheRunEnds) {
+    const Left &c = GetParam();
+    Order order(c.pager, 60);
+    Gate gate(order);
+    Shell shell(order.dir.path(), order.path(), c.shell);
+    shell.line(testsupport::command_of(c.shell));
+    ASSERT_TRUE(started(shell, c.runner, false));
+    auto ref = [&] { return find(shell.others(), "ref"); };
+    const int inner = find(shell.others(), testsupport::name_of(c.shell), shell.pid());
+    ASSERT_GT(inner, 0) << shell.shown();
+    shell.type("x");
+    ASSERT_TRUE(shell.wait_until([&] { return ref() != -1; })) << shell.shown();
+    shell.type("\x1a");
+    ASSERT_TRUE(shell.wait_for(shell.stopped()) && shell.wait_for(Shell::prompt)) << shell.shown();
+    shell.line("bg");
+    ASSERT_TRUE(shell.wait_until([&] { return !shell.run_stopped(); })) << shell.shown();
+    shell.line("exit");
+    if (c.shell == ShellName::zsh) { // it asks for a second word, and hangs its jobs up
+        ASSERT_TRUE(shell.wait_for("you have running jobs")) << shell.shown();
+        shell.line("exit");
+    }
+    ASSERT_TRUE(shell.wait_until([&] {
+        return find(shell.others(), testsupport::name_of(c.shell)) != inner;
+    })) << "the inner shell stays:\n"
+        << shell.shown();
+    const std::string::size_type from = shell.shown().size();
+    ASSERT_TRUE(gate.open(shell, ref));
+
+    EXPECT_TRUE(nothing_left(shell));
+    const std::string after = shell.shown().substr(from);
+    EXPECT_EQ(after.find(pause_prompt), std::string::npos) << after;
+    EXPECT_EQ(after.find(more_prompt), std::string::npos) << after;
+    if (c.runner == Runner::sheetrun) {
+        EXPECT_TRUE(order.dir.exists("odrform.txt"));
+        EXPECT_EQ(after.find("ez: "), std::string::npos) << after;
+    }
+    shell.line("echo at-$((6 * 7))");
+    EXPECT_TRUE(shell.wait_for("at-42\r\n")) << shell.shown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ShellLeft, testing::ValuesIn(lefts),
+                         [](const testing::TestParamInfo<Left> &info) { return info.param.name; });
+
+// --- a terminal that is not the run's controlling terminal ----------------
+
+struct Uncontrolled {
+    const char *name;
+    ShellName shell;
+    const char *key; // typed at the second pause
+};
+
+void PrintTo(const Uncontrolled &u, std::ostream *os) {
+    *os << u.name;
+}
+
+const Uncontrolled uncontrolled[] = {
+    {"bash_ctrl_c", ShellName::bash, "\x03"}, {"bash_ctrl_backslash", ShellName::bash, "\x1c"},
+    {"dash_ctrl_c", ShellName::dash, "\x03"}, {"dash_ctrl_backslash", ShellName::dash, "\x1c"},
+    {"zsh_ctrl_c", ShellName::zsh, "\x03"},   {"zsh_ctrl_backslash", ShellName::zsh, "\x1c"},
+};
+
+class Sessionless : public testing::TestWithParam<Uncontrolled> {
+  protected:
+    void SetUp() override {
+        if (!installed(testsupport::program_of(GetParam().shell)))
+            FAIL() << "a shell is missing: .ci/install-deps installs it";
+    }
+};
+
+// `setsid -w sheetrun`: a session of its own with no controlling terminal,
+// the terminal its standard streams. A pause takes one key, unechoed and
+// without Enter, and Ctrl-C or Ctrl-\ typed there end the run, form kept;
+// the shell has its terminal back as it was, and its next line whole.
+TEST_P(Sessionless, APauseTakesItsKeysAndItsInterrupts) {
+    const Uncontrolled &c = GetParam();
+    Order order(util_linux, 0);
+    Shell shell(order.dir.path(), order.path(), c.shell);
+    ASSERT_TRUE(shell.wait_for(Shell::prompt)) << shell.shown();
+    const termios before = command_mode(shell);
+    shell.line("setsid -w " + Order::command(Runner::sheetrun) + "; echo ended-$?");
+    auto runner = [&] { return find(testsupport::descendants(shell.pid()), "sheetrun"); };
+    for (int pause = 1; pause <= 2; ++pause) {
+        ASSERT_TRUE(shell.wait_for(pause_prompt)) << pause << ":\n" << shell.shown();
+        ASSERT_TRUE(shell.wait_until([&] {
+            return testsupport::reads_a_terminal(runner()) &&
+                   (shell.mode().c_lflag & (ICANON | ECHO)) == 0;
+        })) << "pause "
+            << pause << " is not in its key mode:\n"
+            << shell.shown();
+        shell.type(pause == 1 ? "x" : c.key);
+    }
+    ASSERT_TRUE(shell.wait_for("ended-")) << shell.shown();
+    ASSERT_TRUE(shell.wait_for(Shell::prompt)) << shell.shown();
+    EXPECT_TRUE(nothing_left(shell));
+    EXPECT_TRUE(order.dir.exists("odrform.txt"));
+    const std::string &shown = shell.shown();
+    EXPECT_NE(shown.find("ref: "), std::string::npos) << "one key did not end the first pause";
+    EXPECT_EQ(shown.find("ez: "), std::string::npos) << "ez ran:\n" << shown;
+    EXPECT_TRUE(testsupport::same_mode(command_mode(shell), before));
+    shell.line("echo at-$((6 * 7))");
+    EXPECT_TRUE(shell.wait_for("at-42\r\n")) << shell.shown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, Sessionless, testing::ValuesIn(uncontrolled),
+                         [](const testing::TestParamInfo<Uncontrolled> &info) {
+                             return info.param.name;
+                         });
 
 // In a process group that no shell looks after (script(1) starts one), the
 // kernel drops Ctrl-Z: the pause shows nothing more, and one key goes on.
