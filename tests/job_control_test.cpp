@@ -518,6 +518,64 @@ TEST_P(AtAShell, OrphanedFromTheStartNoPagerIsLeft) {
     EXPECT_TRUE(shell.wait_for("at-42\r\n")) << shell.shown();
 }
 
+// Ctrl-Z and `fg` while the runner, after a pause, waits to write into a
+// pipe that its reader has not emptied: the pause has given the signals back
+// their handling from before, so the stop and the `fg` do not break into the
+// write, which goes on where it was. Nothing is lost, and no write error is
+// said. The tools here print nothing, and the pipe is one page, full but for
+// the sweep's line, the first prompt and its line end.
+TEST_P(AtAShell, StoppedWritingIntoAFullPipeAfterAPause) {
+    Order order(util_linux, 0);
+    for (const char *tool : {"cleanup", "ref", "ez"}) {
+        order.tools.write(tool, "#!/bin/sh\n");
+        fs::permissions(order.tools.file(tool), fs::perms::owner_all);
+    }
+    ASSERT_EQ(mkfifo(order.dir.file("out").c_str(), 0600), 0);
+    // The test's end holds the pipe, and reads it when it is time.
+    const int pipe = open(order.dir.file("out").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_NE(pipe, -1);
+    ASSERT_EQ(fcntl(pipe, F_SETPIPE_SZ, 4096), 4096);
+    const std::string fill(4096 - 22 - pause_prompt.size() - 1, 'x');
+    ASSERT_EQ(write(pipe, fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+    Shell shell(order.dir.path(), order.path(), GetParam());
+    shell.line(Order::command(Runner::argrun) + " >out");
+    ASSERT_TRUE(shell.wait_until([&] { return testsupport::reads_a_terminal(runner_of(shell)); }))
+        << "no pause:\n"
+        << shell.shown();
+    const int runner = runner_of(shell);
+    shell.type("x");
+    // In its write of "Process Finished.", which does not fit.
+    const std::string out = fs::canonical(order.dir.file("out")).string();
+    ASSERT_TRUE(shell.wait_until([&] { return testsupport::waits_on(runner, true) == out; }))
+        << shell.shown();
+    shell.type("\x1a");
+    ASSERT_TRUE(shell.wait_for(shell.stopped()) && shell.wait_for(Shell::prompt)) << shell.shown();
+    ASSERT_TRUE(shell.wait_until([&] { return shell.run_stopped(); })) << shell.shown();
+
+    const std::string::size_type from = shell.shown().size();
+    shell.line("fg");
+    std::string drained;
+    ASSERT_TRUE(shell.wait_until([&] {
+        char bytes[4096];
+        ssize_t n;
+        while ((n = read(pipe, bytes, sizeof bytes)) > 0)
+            drained.append(bytes, static_cast<std::size_t>(n));
+        return testsupport::reads_a_terminal(runner) && drained.size() > pause_prompt.size() &&
+               drained.compare(drained.size() - pause_prompt.size(), std::string::npos,
+                               pause_prompt) == 0;
+    })) << "no last pause:\n"
+        << shell.shown().substr(from);
+    shell.type(" ");
+    EXPECT_TRUE(nothing_left(shell));
+    close(pipe);
+    // Then the listing of the form, and the last prompt.
+    const std::string written = "Before files sweeped.\n" + pause_prompt + "\nProcess Finished.\n";
+    ASSERT_GE(drained.size(), fill.size());
+    EXPECT_EQ(drained.substr(fill.size(), written.size()), written);
+    EXPECT_EQ(shell.shown().find("write error", from), std::string::npos)
+        << shell.shown().substr(from);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, AtAShell, testing::ValuesIn(shells), shell_name);
 
 // --- a shell that exits under a running job ------------------------------

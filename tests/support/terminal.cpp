@@ -230,17 +230,25 @@ long read_call_of(const std::string &program) {
 
 } // namespace
 
-bool reads_a_terminal(int pid) {
+std::string waits_on(int pid, bool writing) {
     const std::string proc = "/proc/" + std::to_string(pid);
     std::ifstream call(proc + "/syscall");
     long number = -1;
     std::string fd;
-    // A process that has just ended, or is between calls, shows no read here.
-    if (!(call >> number >> fd) || number < 0 || number != read_call_of(proc + "/exe"))
-        return false;
+    // A process that has just ended, or is between calls, shows no call
+    // here. write(2) comes right after read(2) on every machine above.
+    const long read_call = read_call_of(proc + "/exe");
+    if (!(call >> number >> fd) || number < 0 || read_call < 0 ||
+        number != read_call + (writing ? 1 : 0))
+        return "";
     std::error_code gone;
-    std::string file = std::filesystem::read_symlink(
-        proc + "/fd/" + std::to_string(std::stol(fd, nullptr, 16)), gone);
+    return std::filesystem::read_symlink(proc + "/fd/" + std::to_string(std::stol(fd, nullptr, 16)),
+                                         gone)
+        .string();
+}
+
+bool reads_a_terminal(int pid) {
+    const std::string file = waits_on(pid);
     return file == "/dev/tty" || file.rfind("/dev/pts/", 0) == 0; // BusyBox's more, the rest
 }
 

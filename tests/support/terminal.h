@@ -79,6 +79,10 @@ std::vector<Process> descendants(int pid);
 // '?' once it has gone.
 char state_of(int pid);
 
+// The file the process waits in a read(2) of, or with `writing` in a
+// write(2) to; empty when it waits in neither.
+std::string waits_on(int pid, bool writing = false);
+
 // Whether the process waits in a read(2) of a terminal, as a program waits
 // for a key.
 bool reads_a_terminal(int pid);
