@@ -3,6 +3,8 @@
 // the runner's own is changed around the start.
 #include "pager.h"
 
+#include "held.h"
+
 #include "outside.h"
 #include "terminal.h"
 
@@ -10,6 +12,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -86,6 +91,37 @@ int start_more(int input, pid_t &pid) {
     return err;
 }
 
+// While the pager waits for keys, the shell the run came from may leave
+// with the run in its background (`bg; exit`): the run's group then has no
+// shell to bring it back, and each read of the pager fails at once, which it
+// would spin on for ever. Told that its parent has gone, the run looks again.
+// Linux tells it; elsewhere only the look before the pager starts is made.
+const int parent_gone = SIGURG; // ignored unless caught: nothing else is told
+
+extern "C" void on_parent_gone(int) {
+    int saved_errno = errno;
+    if (terminal_lost(STDOUT_FILENO))
+        end_as_hangup();
+    errno = saved_errno;
+}
+
+struct sigaction before_watch;
+
+void watch_parent() {
+    sigaction(parent_gone, nullptr, &before_watch);
+    held::set_handler(parent_gone, on_parent_gone);
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, parent_gone);
+#endif
+}
+
+void unwatch_parent() {
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, 0);
+#endif
+    sigaction(parent_gone, &before_watch, nullptr);
+}
+
 } // namespace
 
 void page(const std::function<void(int)> &show) {
@@ -95,11 +131,16 @@ void page(const std::function<void(int)> &show) {
     bool held = piped && hold_terminal(STDOUT_FILENO);
     // A pager could read no key there but a failure, and would spin on it
     // for ever: the run ends as a hangup would end it.
-    if (held && terminal_lost(STDOUT_FILENO))
-        end_as_hangup();
+    if (held) {
+        watch_parent();
+        if (terminal_lost(STDOUT_FILENO))
+            end_as_hangup();
+    }
     if (!held || start_more(fds[0], pid) != 0) {
-        if (held)
+        if (held) {
+            unwatch_parent();
             release_terminal();
+        }
         if (piped) {
             close(fds[0]);
             close(fds[1]);
@@ -123,6 +164,7 @@ void page(const std::function<void(int)> &show) {
     siginfo_t ended;
     while (waitid(P_PID, pid, &ended, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
     }
+    unwatch_parent();
     release_terminal(); // also after a pager ended by a signal, in a mode of its own
     // An option or a MORE it does not take: it says so and exits with a
     // status, having shown nothing.

@@ -887,6 +887,36 @@ TEST_P(PagerStop, ThePagerAloneStopped) {
     EXPECT_TRUE(paged_to_the_end(shell));
 }
 
+// Ctrl-Z at the pager's prompt in a shell started at the shell with hangups
+// ignored (`trap '' HUP`, as nohup leaves them), which is then left: the
+// kernel continues the stopped run, in a group no shell looks after any
+// longer, where each read of the terminal fails. The pager is ended and the
+// run with it, as a hangup would end them: no pager is left spinning, and
+// the outer shell reads its next line whole.
+TEST_P(PagerStop, IgnoringHangupsInAShellThatIsLeft) {
+    const ShellName which = std::get<0>(GetParam());
+    Order order(std::get<1>(GetParam()), 60);
+    Shell shell(order.dir.path(), order.path(), which);
+    shell.line(testsupport::command_of(which));
+    shell.line("trap '' HUP");
+    ASSERT_TRUE(started(shell, Runner::argrun, true));
+    const int inner = find(shell.others(), testsupport::name_of(which), shell.pid());
+    ASSERT_GT(inner, 0) << shell.shown();
+    ASSERT_TRUE(shell.ctrl_z_at_a_key());
+    // Each says there are stopped jobs, and leaves at the second word.
+    shell.line("exit");
+    ASSERT_TRUE(shell.wait_for(which == ShellName::zsh ? "suspended jobs" : "stopped jobs"))
+        << shell.shown();
+    shell.line("exit");
+    ASSERT_TRUE(shell.wait_until([&] {
+        return find(shell.others(), testsupport::name_of(which), shell.pid()) != inner;
+    })) << "the inner shell stays:\n"
+        << shell.shown();
+    EXPECT_TRUE(nothing_left(shell));
+    shell.line("echo at-$((6 * 7))");
+    EXPECT_TRUE(shell.wait_for("at-42\r\n")) << shell.shown();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, PagerStop,
                          testing::Combine(testing::ValuesIn(shells), testing::ValuesIn(pagers)),
                          shell_and_pager);
