@@ -59,6 +59,20 @@ bool Rewrite::open(std::string &why) {
         why = "is a symbolic link";
         return false;
     }
+    // Wine shows a link of the Unix side as the file it leads to, attributes
+    // and all: where that file lies is told by a handle that asks for no
+    // access, before any open for writing, which the file's own read-only
+    // bit would refuse first for any user but root.
+    HANDLE look = CreateFileA(form_name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (look != INVALID_HANDLE_VALUE) {
+        bool elsewhere = GetFileType(look) == FILE_TYPE_DISK && !lies_in_this_folder(look);
+        CloseHandle(look);
+        if (elsewhere) {
+            why = "is a symbolic link";
+            return false;
+        }
+    }
     // Never opened with truncation, which would replace the form's attributes
     // (and refuse a hidden file); it is read as well, to be put back after a
     // failed write. Windows refuses a read-only form here; Wine lets root
@@ -76,8 +90,8 @@ bool Rewrite::open(std::string &why) {
         why = "not a regular file";
         return false;
     }
-    // What the form is comes before what it allows: a link to a read-only
-    // file is a link. A form with another name would change that file too.
+    // Looked at again on the handle that writes, as the name may have been
+    // replaced since. A form with another name would change that file too.
     BY_HANDLE_FILE_INFORMATION info = {};
     GetFileInformationByHandle(handle, &info);
     if (!lies_in_this_folder(handle))
