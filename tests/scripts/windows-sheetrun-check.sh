@@ -39,9 +39,11 @@ expected_lines() { # FILE
         "del temp.txt" "dir *.txt | more" pause
 }
 
+# sheetrun by its folder on PATH: Wine hands cmd.exe a quote in its argument
+# as \", which cmd.exe keeps, and the tree's path may hold blanks.
 run_in() { # DIR LOCALE
     (cd "$1" && "${emulator[@]}" LC_ALL="$2" LOCPATH="$scratch" "$wine" cmd /c \
-        "set COMSPEC=$(windows "$recorder")&& set RECORDER_LOG=log&& $(windows "$sheetrun")" \
+        "set COMSPEC=$(windows "$recorder")&& set RECORDER_LOG=log&& set PATH=$(windows "$(dirname "$sheetrun")");%PATH%&& sheetrun.exe" \
         </dev/null >out 2>err) || true
 }
 

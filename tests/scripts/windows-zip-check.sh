@@ -16,6 +16,10 @@ home=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# cmake's tar takes a file name in the locale's character set, and with no
+# locale set the build tree's folder may hold letters it cannot open.
+utf8_tar() { LC_ALL=C.UTF-8 cmake -E tar "$@"; }
+
 # --- The zip -----------------------------------------------------------------
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 top=formchain-$version-win64
@@ -33,11 +37,11 @@ same_or_fail "the zip holds the three programs, README.txt, LICENSE.txt and the 
     "$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/argrun.exe" "$top/man/argrun.html" \
         "$top/man/sheetnew.html" "$top/man/sheetrun.html" "$top/sheetnew.exe" \
         "$top/sheetrun.exe" | LC_ALL=C sort)" \
-    "$(cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)"
+    "$(utf8_tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)"
 
 rm -rf "$home"
 mkdir -p "$home"
-(cd "$home" && cmake -E tar xf "$zip")
+(cd "$home" && utf8_tar xf "$zip")
 unpacked=$home/$top
 
 # README.txt is for Notepad: CR LF line ends, the version filled in.

@@ -16,9 +16,10 @@ using Lines = std::vector<std::string>;
 
 // The build tree's paths come in POSIX form, which Wine resolves on the
 // current drive; a program in a scratch directory on another drive needs
-// them whole.
+// them whole. They are UTF-8, as the tests' code page is, which a path made
+// from a plain string would take for the C runtime's own code page.
 inline std::string native(const std::string &path) {
-    return std::filesystem::absolute(path).make_preferred().string();
+    return std::filesystem::absolute(std::filesystem::u8path(path)).make_preferred().u8string();
 }
 
 using testsupport::crlf;
