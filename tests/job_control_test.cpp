@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,10 +45,6 @@ void PrintTo(const Pager &pager, std::ostream *os) {
 
 enum class Runner { argrun, sheetrun };
 
-std::string quoted(const std::string &word) {
-    return "'" + std::regex_replace(word, std::regex("'"), "'\\''") + "'";
-}
-
 std::string lower(std::string text) {
     for (char &c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -74,8 +69,9 @@ struct Order {
         return tools.path() + ":" + TOOLS_DIR + ":" + bin.path() + ":/usr/bin:/bin";
     }
     static std::string command(Runner runner) {
-        return runner == Runner::argrun ? quoted(ARGRUN_EXE) + " EZ data.dat apple"
-                                        : quoted(SHEETRUN_EXE);
+        return runner == Runner::argrun
+                   ? testsupport::shell_quoted(ARGRUN_EXE) + " EZ data.dat apple"
+                   : testsupport::shell_quoted(SHEETRUN_EXE);
     }
     // argrun pauses once before its tools, sheetrun before each.
     static int pauses_before_listing(Runner runner) { return runner == Runner::argrun ? 1 : 2; }
@@ -418,7 +414,7 @@ TEST_P(AtAShell, StoppedInAShellThatIsLeft) {
 TEST_P(AtAShell, APauseWaitsOnATerminalLeftNonBlocking) {
     Order order(util_linux, 0);
     Shell shell(order.dir.path(), order.path(), GetParam());
-    shell.line(quoted(NONBLOCKING_EXE) + "; " + Order::command(Runner::argrun));
+    shell.line(testsupport::shell_quoted(NONBLOCKING_EXE) + "; " + Order::command(Runner::argrun));
     for (const char *pause : {"first", "last"}) {
         ASSERT_TRUE(shell.wait_for(pause_prompt)) << pause << ":\n" << shell.shown();
         const std::string::size_type prompt_at = shell.shown().rfind(pause_prompt);
@@ -761,7 +757,8 @@ INSTANTIATE_TEST_SUITE_P(Shells, Sessionless, testing::ValuesIn(uncontrolled),
 TEST(OrphanedGroup, CtrlZAtAPauseShowsNothing) {
     Order order(util_linux, 0);
     Shell shell(order.dir.path(), order.path());
-    shell.line("script -q -c " + quoted(Order::command(Runner::argrun)) + " /dev/null");
+    shell.line("script -q -c " + testsupport::shell_quoted(Order::command(Runner::argrun)) +
+               " /dev/null");
     ASSERT_TRUE(shell.wait_for(pause_prompt)) << shell.shown();
     const std::string::size_type prompt_at = shell.shown().rfind(pause_prompt);
     const int runner = find(testsupport::descendants(shell.pid()), "argrun");
@@ -795,7 +792,9 @@ struct Unstoppable {
 
 const Unstoppable unstoppable[] = {
     {"orphaned_group",
-     [](const std::string &command) { return "script -q -c " + quoted(command) + " /dev/null"; }},
+     [](const std::string &command) {
+         return "script -q -c " + testsupport::shell_quoted(command) + " /dev/null";
+     }},
     {"ctrl_z_ignored",
      [](const std::string &command) { return "(trap '' TSTP; " + command + ")"; }},
 };

@@ -105,7 +105,7 @@ class Names : public testing::Test {
         return {shown.substr(head, line - head), shown.substr(free + 13)};
     }
 
-    Scratch top, bin;
+    Scratch top, bin, home;
 };
 
 struct Way {
@@ -141,6 +141,9 @@ TEST_P(NamesOnATerminal, ShowControlsAndStrayBytesAsQuestionMarks) {
         testsupport::Command command = runline(way.line, path.path(), lang);
         if (way.typed) {
             command.env["PS1"] = "$ ";
+            // An interactive bash keeps a history in its home: both its own.
+            command.env["HOME"] = home.path();
+            command.env["HISTFILE"] = "/dev/null";
             command.program = "/bin/bash";
             command.args = {"--norc", "--noprofile", "-i"};
         }
@@ -152,7 +155,8 @@ TEST_P(NamesOnATerminal, ShowControlsAndStrayBytesAsQuestionMarks) {
         Terminal term(command);
         if (way.typed) {
             ASSERT_TRUE(term.wait_for("$ ")) << what << ":\n" << term.shown();
-            term.type(std::string(RUNLINE_EXE) + " '" + way.line + "' 'showargs after'; exit\n");
+            term.type(testsupport::shell_quoted(RUNLINE_EXE) + " '" + way.line +
+                      "' 'showargs after'; exit\n");
         }
         Result r = term.finish();
         EXPECT_EQ(r.status, 0) << what;

@@ -250,10 +250,6 @@ void no_core_files() {
     setrlimit(RLIMIT_CORE, &core);
 }
 
-std::string quoted(const std::string &word) {
-    return "'" + std::regex_replace(word, std::regex("'"), "'\\''") + "'";
-}
-
 // argrun at a terminal under an interactive bash: nothing of the run is left
 // on the terminal, the last pause never comes, and the next line typed at
 // the shell reaches it whole.
@@ -265,7 +261,7 @@ TEST_P(Paging, AnInterruptAtThePromptEndsTheRunAndThePager) {
     for (const Interrupt &c : interrupts) {
         testsupport::Shell shell(dir.path(),
                                  std::string(TOOLS_DIR) + ":" + bin.path() + ":/usr/bin:/bin");
-        shell.line(quoted(ARGRUN_EXE) + " EZ data.dat apple");
+        shell.line(testsupport::shell_quoted(ARGRUN_EXE) + " EZ data.dat apple");
         ASSERT_TRUE(shell.wait_for(pause_prompt)) << c.name << ":\n" << shell.shown();
         shell.type(" ");
         ASSERT_TRUE(shell.wait_for(more_prompt)) << c.name << ":\n" << shell.shown();
@@ -335,7 +331,8 @@ TEST_P(Paging, AnInterruptAtThePromptGivesTheTerminalItsModeBack) {
 TEST_P(Paging, CtrlZStopsThePagerTooAndFgGoesOnPaging) {
     make_files(60); // two prompts
     testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
-    const std::string command = quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
+    const std::string command =
+        testsupport::shell_quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
     shell.line(command);
     ASSERT_TRUE(shell.wait_for(more_prompt)) << shell.shown();
     ASSERT_TRUE(shell.ctrl_z_at_a_key());
@@ -382,7 +379,8 @@ TEST_P(Paging, CtrlZTwiceWithMoreToWriteThanThePipeHolds) {
     make_files(3000);
     for (const StopsWhileWriting &row : stops_while_writing) {
         testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
-        const std::string command = quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
+        const std::string command =
+            testsupport::shell_quoted(RUNLINE_EXE) + " 'dir *.txt | more' 'showargs after'";
         shell.line(command);
         const std::string end = "bytes free\r\nshowargs\r\n[after]\r\n";
         const std::string &shown = shell.shown();

@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Terminal, PromptNotWritten, testing::ValuesIn(prompt_ca
 // with).
 TEST_F(TerminalTest, CtrlZAndFgAtAPause) {
     testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
-    const std::string command = "'" RUNLINE_EXE "' pause pause 'showargs after'";
+    const std::string command =
+        testsupport::shell_quoted(RUNLINE_EXE) + " pause pause 'showargs after'";
     shell.line(command);
     ASSERT_TRUE(shell.wait_for(prompt)) << shell.shown();
     ASSERT_TRUE(shell.ctrl_z_at_a_key());
@@ -243,8 +244,8 @@ TEST_F(TerminalTest, CtrlZAndFgAtAPause) {
 // and the file holds it once.
 TEST_F(TerminalTest, CtrlZAndFgAtAPauseWithOutputToAFile) {
     testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
-    const std::string command =
-        "'" RUNLINE_EXE "' pause 'showargs after' > out.txt"; // as bash names the job
+    const std::string command = testsupport::shell_quoted(RUNLINE_EXE) +
+                                " pause 'showargs after' > out.txt"; // as bash names the job
     shell.line(command);
     ASSERT_TRUE(shell.ctrl_z_at_a_key());
     shell.line("fg");
@@ -264,7 +265,8 @@ TEST_F(TerminalTest, CtrlZAndFgAtAPauseWithOutputToAFile) {
 // the pause that is over.
 TEST_F(TerminalTest, CtrlZAndFgInACommandAfterAPause) {
     testsupport::Shell shell(dir.path(), bin.path() + ":/usr/bin:/bin");
-    const std::string command = "'" RUNLINE_EXE "' pause cat 'showargs after'";
+    const std::string command =
+        testsupport::shell_quoted(RUNLINE_EXE) + " pause cat 'showargs after'";
     shell.line(command);
     ASSERT_TRUE(shell.wait_for(prompt)) << shell.shown();
     shell.type("x");

@@ -22,6 +22,10 @@ std::string crlf(const std::string &text) {
     return out;
 }
 
+std::string shell_quoted(const std::string &word) {
+    return "'" + std::regex_replace(word, std::regex("'"), "'\\''") + "'";
+}
+
 std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)

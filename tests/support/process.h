@@ -79,6 +79,10 @@ void set_mtime(const std::string &path, int year, int month, int day, int hour, 
 // and as a Windows text-mode stream writes it: every newline as CR LF.
 std::string crlf(const std::string &text);
 
+// A word as a POSIX shell reads it back whatever it holds (blanks, quotes,
+// letters beyond ASCII): for every path or value a test types at a shell.
+std::string shell_quoted(const std::string &word);
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 
