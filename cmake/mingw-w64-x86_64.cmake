@@ -36,6 +36,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # another language cmd.exe speaks it. The tests expect English and UTF-8, so
 # Wine gets exactly that, whatever the caller's locale.
 #
+# Wine writes into the home as it sets up a prefix and starts programs (menus,
+# desktop entries, MIME types, a font cache): the tree has a home of its own
+# for it, XDG folders and all, so that the tester's is left as it was.
+#
 # The tests share one Wine server, started in the same settings
 # (FORMCHAIN_WINESERVER_COMMAND, see tests/windows.cmake).
 find_program(FORMCHAIN_WINE NAMES wine wine64)
@@ -48,6 +52,10 @@ if(FORMCHAIN_WINE AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     endif()
     set(wine_settings
         ${fixed_layout} env -u LANGUAGE LC_ALL=C.UTF-8 WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win64
+        HOME=${CMAKE_BINARY_DIR}/wine-home XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/wine-home/.config
+        XDG_DATA_HOME=${CMAKE_BINARY_DIR}/wine-home/.local/share
+        XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/wine-home/.cache
+        XDG_STATE_HOME=${CMAKE_BINARY_DIR}/wine-home/.local/state
         WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
     set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_settings} ${FORMCHAIN_WINE})
     if(FORMCHAIN_WINESERVER)

@@ -41,6 +41,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     # What Wine says as it does (a 32-bit part it has not, a configuration
     # updated) is shown only when it fails.
     add_custom_command(OUTPUT ${prefix_made}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/wine-home
         COMMAND sh -c "\"$@\" >wineboot.log 2>&1 || { cat wineboot.log >&2; exit 1; }" sh
                 ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
