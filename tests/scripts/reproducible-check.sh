@@ -6,7 +6,9 @@
 # as built, debugging information and all. Where they differ, diffoscope
 # says how, when it is installed.
 #   tests/scripts/reproducible-check.sh SOURCE_DIR
-set -euo pipefail
+set -eEuo pipefail
+# A step that fails ends the check, and says which it was.
+trap 'echo "reproducible-check.sh: line $LINENO failed (status $?): $BASH_COMMAND" >&2' ERR
 source_dir=$(cd "${1:?usage: tests/scripts/reproducible-check.sh SOURCE_DIR}" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -17,7 +19,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # The commit checked out, with any change to its files not yet committed.
-commit=$(git -C "$source_dir" stash create)
+# The index's record of each file's times and owner is brought up to date
+# first: after a copy or a chown every file would look changed, and
+# `git stash create` ends with status 1 then, saying nothing.
+git -C "$source_dir" update-index -q --refresh || true
+commit=$(git -C "$source_dir" stash create) ||
+    { echo "reproducible-check.sh: git stash create failed in $source_dir" >&2; exit 1; }
 [ -n "$commit" ] || commit=$(git -C "$source_dir" rev-parse HEAD)
 # The one date of a build is the caller's SOURCE_DATE_EPOCH, or else the
 # commit's from git: the first build takes it from git, the second is given
