@@ -49,17 +49,21 @@ umount "$misc"
 
 # Two runs at once: the first ends while the second still runs.
 second_started=$scratch/second-started second_go=$scratch/second-go
-qemu_binfmt aarch64 -- bash -c "
-    '$here/qemu-binfmt.sh' aarch64 -- bash -c 'touch $second_started; until [ -e $second_go ]; do sleep 0.1; done' \
-        >>'$scratch/log' &
-    until [ -e $second_started ]; do sleep 0.1; done"
+second_done=$scratch/second-done
+export here scratch second_started second_go second_done
+qemu_binfmt aarch64 -- bash -c '
+    { "$here/qemu-binfmt.sh" aarch64 -- bash -c "touch \"\$second_started\"; until [ -e \"\$second_go\" ]; do sleep 0.1; done" \
+        >>"$scratch/log"; touch "$second_done"; } &
+    until [ -e "$second_started" ]; do sleep 0.1; done'
 registered && pass "the first run's end leaves what the second still uses" ||
     fail "the first run's end undid what the second still uses"
 touch "$second_go"
 wait
-while pgrep -f -- "$second_go" >/dev/null; do sleep 0.1; done
+until [ -e "$second_done" ]; do sleep 0.1; done
 mounted && fail "after the second run ended, binfmt_misc is still mounted" ||
     pass "the last run to end undoes it all"
+[ ! -e /run/formchain-qemu-binfmt ] && pass "the last run to end leaves no state behind" ||
+    fail "left behind: $(find /run/formchain-qemu-binfmt | tr '\n' ' ')"
 
 if [ "$failures" != 0 ]; then
     cat "$scratch/log" >&2

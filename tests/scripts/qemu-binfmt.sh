@@ -25,14 +25,26 @@ command=()
 
 # What the runs with a COMMAND changed, one change a line, for the last of
 # them to undo; "lock" is held while that list or binfmt_misc changes,
-# "users" shared by each run while its COMMAND runs.
+# "users" shared by each run while its COMMAND runs. The last run removes
+# them all with what it undid.
 state=/run/formchain-qemu-binfmt
 changes=$state/changes
-if [ ${#command[@]} -gt 0 ]; then
+open_state() {
     $sudo mkdir -p "$state"
     $sudo touch "$changes" "$state/lock" "$state/users"
     exec {lock}<"$state/lock" {users}<"$state/users"
+}
+# Whether the lock held is the one in place: a run that undid everything
+# may have removed it while this one waited for it.
+lock_in_place() { [ "$(stat -L -c %i "$state/lock" 2>/dev/null)" = "$(stat -L -c %i "/proc/self/fd/$lock")" ]; }
+if [ ${#command[@]} -gt 0 ]; then
+    open_state
     flock "$lock"
+    until lock_in_place; do
+        exec {lock}<&- {users}<&-
+        open_state
+        flock "$lock"
+    done
 fi
 note() { # CHANGE...: said, and kept for the undo when there is a COMMAND
     echo "qemu-binfmt: $*"
@@ -71,7 +83,9 @@ status=0
 # The last run to end undoes every change noted, the latest first.
 flock -u "$users"
 flock "$lock"
-if flock -n -x "$users"; then
+if ! lock_in_place; then
+    echo "qemu-binfmt: the last run to end has undone what was changed"
+elif flock -n -x "$users"; then
     tac "$changes" | while read -r change; do
         case $change in
         "registered "*) echo -1 | $sudo tee "${change#registered }" >/dev/null ;;
@@ -81,7 +95,8 @@ if flock -n -x "$users"; then
         esac
         echo "qemu-binfmt: undone: $change"
     done
-    $sudo truncate -s 0 "$changes"
+    $sudo rm -f "$changes" "$state/users" "$state/lock"
+    $sudo rmdir "$state"
 elif [ -s "$changes" ]; then
     echo "qemu-binfmt: another run still uses binfmt_misc; the last one undoes what was changed"
 fi
