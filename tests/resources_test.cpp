@@ -287,6 +287,10 @@ TEST_P(OneProcessAllowed, EachToolIsNotRunWithTheReason) {
     for (const char *tool : {"cleanup", "ref", "ez", "tr"})
         fs::copy_file(FDPROBE_EXE, bin.file(tool));
     fs::permissions(bin.path(), fs::perms(0755));
+    // The limit counts the processes of a user, and a user of the run's own,
+    // who runs nothing else, is made by setpriv only for root.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the programs as a user of their own";
     {
         // Where the limit keeps even a program that starts nothing from
         // running (qemu-user needs threads of its own), it shows nothing here.
