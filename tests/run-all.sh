@@ -3,12 +3,15 @@
 # tree of its own.
 #   tests/run-all.sh                  every stage, in this order
 #   tests/run-all.sh linux windows    the stages named
-# Stages: linux install sanitizers fuzz valgrind windows cpus.
+# Stages: linux install sanitizers fuzz valgrind windows user cpus.
+# Each stage named runs, whatever one before it did; the end says which
+# passed and which failed, with their times, and the status is 1 if any
+# failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-all_stages=(linux install sanitizers fuzz valgrind windows cpus)
+all_stages=(linux install sanitizers fuzz valgrind windows user cpus)
 for name in "$@"; do
     [[ " ${all_stages[*]} " == *" $name "* ]] ||
         { echo "run-all.sh: no stage $name (stages: ${all_stages[*]})" >&2; exit 2; }
@@ -101,6 +104,50 @@ stage_windows() {
     without_locale ctest --test-dir build-windows --output-on-failure -j "$jobs"
 }
 
+stage_user() {
+    stage "As an ordinary user: the Linux and Windows suites run by nobody"
+    # Root's runs cannot see what permission bits stop, nor a file of root's
+    # that a test leaves behind. An ordinary user's run-all.sh is that run
+    # already.
+    if [ "$(id -u)" != 0 ]; then
+        echo "skipped: run-all.sh runs as an ordinary user already, in the linux and windows stages"
+        return 77
+    fi
+    if ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
+        echo "skipped: no setpriv or no user nobody here"
+        return 77
+    fi
+    # A clone of what is checked out, changes not yet committed included,
+    # owned by nobody, with a home of its own that the run must leave empty;
+    # its folder's name holds a space and a letter beyond ASCII, which no
+    # test may trip on.
+    local top tree commit status=0 left
+    top=$(mktemp -d)
+    tree="$top/the tree, façade"
+    chmod 755 "$top"
+    git update-index -q --refresh || true
+    commit=$(git stash create)
+    [ -n "$commit" ] || commit=$(git rev-parse HEAD)
+    git clone -q --no-hardlinks --no-checkout . "$tree"
+    git -C "$tree" -c advice.detachedHead=false checkout -q "$commit"
+    mkdir "$top/home"
+    chown -R nobody "$tree" "$top/home"
+    (cd "$tree" &&
+        setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+            env -u XDG_RUNTIME_DIR HOME="$top/home" XDG_CONFIG_HOME="$top/home/.config" \
+            XDG_CACHE_HOME="$top/home/.cache" XDG_DATA_HOME="$top/home/.local/share" \
+            XDG_STATE_HOME="$top/home/.local/state" \
+            tests/run-all.sh linux windows) || status=$?
+    left=$(cd "$top/home" && find . -mindepth 1 | LC_ALL=C sort)
+    rm -rf "$top"
+    if [ -n "$left" ]; then
+        echo "run-all.sh: the run as nobody wrote into its home:" >&2
+        printf '%s\n' "$left" >&2
+        status=1
+    fi
+    return "$status"
+}
+
 stage_cpus() {
     stage "Other CPUs: i686 natively, aarch64 and s390x under qemu-user"
     # 32-bit, unsigned char, big-endian: built with Debian's cross compilers,
@@ -121,12 +168,25 @@ cpu_trees() {
     done
 }
 
-# Each stage's time, said at the end, as HACKING.md's table of stages gives it.
-times=()
+# Each stage in a shell of its own, so that one that fails ends only itself.
+# A stage that cannot be set up here ends with status 77, skipped.
+results=() failed=0
 for name in "$@"; do
     started=$SECONDS
-    "stage_$name"
-    times+=("$(printf '%-11s %5d s' "$name" $((SECONDS - started)))")
+    set +e
+    (
+        set -e
+        "stage_$name"
+    )
+    status=$?
+    set -e
+    case $status in
+    0) outcome=passed ;;
+    77) outcome=skipped ;;
+    *) outcome="FAILED (status $status)" failed=1 ;;
+    esac
+    results+=("$(printf '%-11s %5d s  %s' "$name" $((SECONDS - started)) "$outcome")")
 done
-stage "Time of each stage"
-printf '%s\n' "${times[@]}"
+stage "Each stage: its time and result"
+printf '%s\n' "${results[@]}"
+exit "$failed"
