@@ -24,7 +24,7 @@ run=$!
 trap '' PIPE # a key for a run that has ended goes nowhere
 exec 3>keys
 screen() { sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' screen.raw | tr -d '\r\n'; }
-prompts() { screen | grep -o -- '-- More' | wc -l; }
+prompts() { screen | grep -o -- '-- More\.\.\. --' | wc -l; }
 until_shown() { # WHAT PATTERN KEY: a key a second until the screen shows PATTERN
     local _
     for _ in $(seq 90); do
@@ -38,8 +38,8 @@ until_shown() { # WHAT PATTERN KEY: a key a second until the screen shows PATTER
 }
 
 # The pauses before the listing take any key.
-if until_shown "the listing" '-- More' x; then
-    pass "a listing longer than the screen stops at more's prompt"
+if until_shown "the listing" '-- More\.\.\. --' x; then
+    pass "a listing longer than the screen stops at more's prompt, -- More... -- as README.txt says"
     before=$(prompts)
     printf ' q ' >&3
     sleep 2 # a key more took would have shown the next screen by now
