@@ -314,6 +314,29 @@ same_or_fail "lintian overrides statically-linked-binary for the programs, and n
         LC_ALL=C sort)" \
     "$(LC_ALL=C sort "$scratch/overridden")"
 
+# The package installed with dpkg and removed again, as the README says
+# (`dpkg -i`, `dpkg -r formchain`), into a system of its own: an empty dpkg
+# database under a folder of this check's, which the machine's dpkg never
+# sees. Everything the package holds is installed; nothing of it is left.
+system="$scratch/system"
+mkdir -p "$system/var/lib/dpkg/info" "$system/var/lib/dpkg/updates"
+: >"$system/var/lib/dpkg/status"
+package_dpkg() { dpkg --root="$system" --log=/dev/null --force-not-root "$@" >>"$scratch/dpkg.log" 2>&1; }
+package_files() { (cd "$system" && find usr ! -type d 2>/dev/null | sed 's|\.gz$||' | LC_ALL=C sort); }
+if package_dpkg -i "$deb" && [ "$(package_files)" = "$listed" ]; then
+    pass "dpkg -i installs every file of the package"
+else
+    fail "dpkg -i of the package:"
+    cat "$scratch/dpkg.log" >&2
+fi
+if package_dpkg -r formchain && [ -z "$(package_files)" ] &&
+    ! grep -qx 'Package: formchain' "$system/var/lib/dpkg/status"; then
+    pass "dpkg -r formchain removes it all"
+else
+    fail "after dpkg -r formchain, left: $(package_files | tr '\n' ' ')"
+    cat "$scratch/dpkg.log" >&2
+fi
+
 # --- Install as root and as a user, and uninstall ------------------------------
 # The README's order: `sudo cmake --install` into /usr/local, then a user's own
 # install into a prefix of theirs from the same tree, which the list of what
