@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # sheetnew.exe under Wine where the Windows tests cannot reach: at links of
-# the Unix side, which Wine shows to programs as the files they lead to, and
-# on a full disk (a small tmpfs, where the system lets root mount one). Each
-# case checks standard error byte for byte and the folder's entries after.
+# the Unix side, which Wine shows to programs as the files they lead to, in
+# folders named beyond ASCII with no locale set, and on a full disk (a small
+# tmpfs, where the system lets root mount one). Each case checks standard
+# error byte for byte and the folder's entries after.
 #   tests/scripts/windows-sheetnew-check.sh SHEETNEW_EXE EMULATOR...
 set -euo pipefail
 sheetnew=${1:?usage: tests/scripts/windows-sheetnew-check.sh SHEETNEW_EXE EMULATOR...}
@@ -83,6 +84,33 @@ case_in "a dangling link" "$scratch/dangling" \
 mkdir "$scratch/to-null"
 ln -s /dev/null "$scratch/to-null/odrform.txt"
 case_in "a link to /dev/null" "$scratch/to-null" $'sheetnew: odrform.txt: not a regular file\r\n'
+
+# With no locale at all, as on a minimal system, Wine maps names and
+# arguments as best it can, as the README says: sheetnew still writes its
+# form in a folder café; a folder 日本 Wine cannot open, and it starts the
+# program in the Windows folder instead; an argument café reaches cmd.exe as
+# cafC). The locale is unset last, after the emulator's own assignments.
+no_locale=("${emulator[@]:0:${#emulator[@]}-1}" env -u LC_ALL -u LANG -u LC_CTYPE
+    "${emulator[@]: -1}")
+mkdir "$scratch/plain" "$scratch/café" "$scratch/日本"
+(cd "$scratch/plain" && "${emulator[@]}" "$sheetnew" >/dev/null 2>&1) || true
+(cd "$scratch/café" && "${no_locale[@]}" "$sheetnew" >"$scratch/out" 2>"$scratch/err") || true
+if [ ! -s "$scratch/err" ] && cmp -s "$scratch/plain/odrform.txt" "$scratch/café/odrform.txt"; then
+    pass "no locale: the blank form written in a folder café"
+else
+    fail "no locale: in a folder café: $(cat "$scratch/err")"
+fi
+(cd "$scratch/日本" && "${no_locale[@]}" cmd /c cd >"$scratch/out" 2>"$scratch/err") || true
+same_or_fail "no locale: a folder 日本 is not opened, the program starts in the Windows folder" \
+    $'C:\\windows\r' "$(cat "$scratch/out")"
+if grep -q '^wine: could not open working directory .*, starting in the Windows directory\.' "$scratch/err"; then
+    pass "no locale: Wine says so"
+else
+    fail "no locale: Wine says no word of the folder: $(cat "$scratch/err")"
+fi
+same_or_fail "no locale: nothing written in the folder 日本" "" "$(ls -A "$scratch/日本")"
+same_or_fail "no locale: an argument café reaches cmd.exe as cafC)" $'cafC)\r' \
+    "$(cd "$scratch/plain" && "${no_locale[@]}" cmd /c echo café 2>&1)"
 
 mkdir "$scratch/disk"
 if mount -t tmpfs -o size=64k formchain "$scratch/disk" 2>"$scratch/mount.err"; then
