@@ -581,8 +581,9 @@ INSTANTIATE_TEST_SUITE_P(Shells, AtAShell, testing::ValuesIn(shells), shell_name
 struct Gate {
     explicit Gate(const Order &order) {
         EXPECT_EQ(mkfifo(file().c_str(), 0600), 0);
-        order.tools.write("ref", "#!/bin/sh\nread go <" + quoted(file()) + "\nexec " +
-                                     quoted(std::string(TOOLS_DIR) + "/ref") + " \"$@\"\n");
+        order.tools.write(
+            "ref", "#!/bin/sh\nread go <" + testsupport::shell_quoted(file()) + "\nexec " +
+                       testsupport::shell_quoted(std::string(TOOLS_DIR) + "/ref") + " \"$@\"\n");
         fs::permissions(order.tools.file("ref"), fs::perms::owner_all);
     }
     std::string file() const { return dir.file("gate"); }
