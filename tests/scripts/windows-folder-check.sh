@@ -25,6 +25,14 @@ wine=${*: -1}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 windows() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
+# The programs run from a folder of this check's, named in ASCII: with no
+# UTF-8 locale Wine could not map the build tree's path, should it hold
+# letters beyond ASCII, nor find a program there at all; and cmd.exe takes a
+# path with blanks for several words.
+mkdir "$scratch/bin"
+cp "$sheetnew" "$sheetrun" "$argrun" "$recorder" "$scratch/bin/"
+sheetnew=$scratch/bin/${sheetnew##*/} sheetrun=$scratch/bin/${sheetrun##*/}
+argrun=$scratch/bin/${argrun##*/} recorder=$scratch/bin/${recorder##*/}
 stars='******************************'
 form=$(printf '%s\r\n**Amber Field Quiet Tally Desk\r\n%s\r\nEZ\r\ndata.txt\r\napple\r\n%s\r\n' \
     "$stars" "$stars" "$stars")
