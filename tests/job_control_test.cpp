@@ -495,6 +495,36 @@ TEST_P(AtAShell, AStrayContinueAtAPauseShowsNothing) {
     EXPECT_TRUE(nothing_left(shell));
 }
 
+// SIGCONT to a run at a pause whose terminal another program has put back in
+// lines and echo meanwhile, as `stty sane` would: the run lost its terminal,
+// and the prompt and the key mode come again.
+TEST_P(AtAShell, AContinueAfterAnotherChangedTheModeShowsThePromptAgain) {
+    Order order(util_linux, 0);
+    Shell shell(order.dir.path(), order.path(), GetParam());
+    ASSERT_TRUE(started(shell, Runner::argrun, false));
+    const std::string::size_type prompt_at = shell.shown().rfind(pause_prompt);
+    const int runner = runner_of(shell);
+    ASSERT_TRUE(shell.wait_until([&] { return testsupport::reads_a_terminal(runner); }));
+    {
+        const int terminal = open(("/proc/" + std::to_string(runner) + "/fd/0").c_str(), O_RDWR);
+        ASSERT_NE(terminal, -1);
+        termios lines = shell.mode();
+        lines.c_lflag |= ICANON | ECHO;
+        EXPECT_EQ(tcsetattr(terminal, TCSANOW, &lines), 0);
+        close(terminal);
+    }
+    kill(runner, SIGCONT);
+    ASSERT_TRUE(shell.wait_for(pause_prompt)) << shell.shown().substr(prompt_at);
+    EXPECT_EQ(shell.shown().substr(prompt_at), pause_prompt + pause_prompt);
+    ASSERT_TRUE(shell.wait_until([&] { return (shell.mode().c_lflag & (ICANON | ECHO)) == 0; }))
+        << "the key mode did not come back";
+    shell.type("x");
+    ASSERT_TRUE(shell.wait_for("ref: ")) << shell.shown();
+    EXPECT_TRUE(shell.wait_for(pause_prompt)) << shell.shown(); // the last
+    shell.type(" ");
+    EXPECT_TRUE(nothing_left(shell));
+}
+
 // A run started as `(sheetrun &)`: its group has no shell to bring it to the
 // foreground from the start, and its standard input is /dev/null, whose end
 // passes each pause. The pager could read no key from the terminal: the run
