@@ -123,6 +123,9 @@ stage_user() {
     # test may trip on.
     local top tree commit status=0 left
     top=$(mktemp -d)
+    # The stage runs in a shell of its own: gone with it, whatever ends it
+    # (the name is put in now, as the local is gone by then).
+    trap "rm -rf $(printf %q "$top")" EXIT
     tree="$top/the tree, façade"
     chmod 755 "$top"
     git update-index -q --refresh || true
@@ -139,7 +142,6 @@ stage_user() {
             XDG_STATE_HOME="$top/home/.local/state" \
             tests/run-all.sh linux windows) || status=$?
     left=$(cd "$top/home" && find . -mindepth 1 | LC_ALL=C sort)
-    rm -rf "$top"
     if [ -n "$left" ]; then
         echo "run-all.sh: the run as nobody wrote into its home:" >&2
         printf '%s\n' "$left" >&2
