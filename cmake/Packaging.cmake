@@ -61,9 +61,11 @@ else()
     install(FILES ${PROJECT_BINARY_DIR}/copyright ${changelog} ${readme}
             DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT formchain)
 
-    # lintian holds a static program to be a mistake; here it is the choice
-    # the file states. Only the package carries it, for the system's lintian.
-    if(link_static OR CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
+    # lintian holds a static program to be a mistake (a static-pie one it
+    # takes for a shared library that names none it needs); here it is the
+    # choice the file states. Only the package carries it, for the system's
+    # lintian.
+    if(link_static OR CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static(-pie)?( |$)")
         install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
                 DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME formchain
                 COMPONENT debian EXCLUDE_FROM_ALL)

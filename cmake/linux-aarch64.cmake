@@ -4,4 +4,5 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(triple aarch64-linux-gnu)
 set(qemu qemu-aarch64-static)
+set(static_link -static-pie)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -4,4 +4,5 @@
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(triple i686-linux-gnu)
 set(qemu "")
+set(static_link -static-pie)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -4,4 +4,8 @@
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(triple s390x-linux-gnu)
 set(qemu qemu-s390x-static)
+# Debian 12's C library for s390x ships no rcrt1.o, the start-up code of a
+# static program that relocates itself: linked statically, the programs sit
+# at a fixed address there, with no dynamic section for BIND_NOW to mark.
+set(static_link -static)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -61,6 +61,8 @@ stage_install() {
     quiet cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORMCHAIN_WERROR=ON
     quiet cmake --build build -j "$jobs"
     tests/scripts/install-check.sh build
+    # A caller's build flags are added to the project's, not put in their place.
+    tests/scripts/caller-flags-check.sh .
     # Two more clean builds, of the commit and any change to its files: the
     # same .deb and Windows zip from both.
     tests/scripts/reproducible-check.sh .
@@ -153,7 +155,8 @@ stage_user() {
 stage_cpus() {
     stage "Other CPUs: i686 natively, aarch64 and s390x under qemu-user"
     # 32-bit, unsigned char, big-endian: built with Debian's cross compilers,
-    # linked statically, the tests' own children run through binfmt_misc,
+    # linked statically (and checked hardened after the tests), the tests'
+    # own children run through binfmt_misc,
     # which this stage alone sets up, for the whole machine, while its trees
     # are tested; what it registered is unregistered after.
     export -f cpu_trees quiet
@@ -167,6 +170,7 @@ cpu_trees() {
             -DCMAKE_TOOLCHAIN_FILE="cmake/linux-$cpu.cmake"
         quiet cmake --build "build-$cpu" -j "$jobs"
         ctest --test-dir "build-$cpu" --output-on-failure -j "$jobs"
+        tests/scripts/hardening-check.sh "build-$cpu"
     done
 }
 

@@ -6,7 +6,8 @@
 # agrees with what the programs accept and argrun's banner with what it
 # prints, and `cpack -G DEB` makes a package
 # with the same files, lintian's override for the static programs, and
-# correct control data, which lintian passes as it is.
+# correct control data, which lintian passes as it is; the packaged programs
+# are hardened (tests/scripts/hardening-check.sh).
 #   tests/scripts/install-check.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: tests/scripts/install-check.sh BUILD_DIR}" && pwd)
@@ -266,6 +267,15 @@ depends=$(field Depends | tr ',' '\n' | awk 'NF { print $1 }' | LC_ALL=C sort -u
 same_or_fail "control: Depends names the packages of the linked libraries" \
     "$needed_packages" "$depends"
 
+# Each packaged program is the tree's, hardened, every source of it too.
+if "$(dirname "$0")/hardening-check.sh" "$build" "$root/usr/bin" >"$scratch/hardening" 2>&1; then
+    cat "$scratch/hardening"
+    pass "the packaged programs are hardened"
+else
+    cat "$scratch/hardening" >&2
+    fail "the packaged programs are not hardened: the FAIL lines above"
+fi
+
 # The documents: the licence, in Debian's machine-readable format, with the
 # terms of LICENSE; the project's changelog, its latest entry this version;
 # the README.
@@ -309,8 +319,8 @@ else
     cat "$scratch/lintian" >&2
 fi
 lintian --show-overrides "$deb" 2>/dev/null | sed -n 's/^O: //p' >"$scratch/overridden" || true
-same_or_fail "lintian overrides statically-linked-binary for the programs, and nothing else" \
-    "$(for p in "${programs[@]}"; do echo "formchain: statically-linked-binary [usr/bin/$p]"; done |
+same_or_fail "lintian overrides shared-library-lacks-prerequisites for the static-pie programs, and nothing else" \
+    "$(for p in "${programs[@]}"; do echo "formchain: shared-library-lacks-prerequisites [usr/bin/$p]"; done |
         LC_ALL=C sort)" \
     "$(LC_ALL=C sort "$scratch/overridden")"
 

@@ -4,7 +4,8 @@
 # Debian package and, where mingw-w64 is at hand, the same Windows zip, bit for
 # bit; no file of either holds the folder it was built in, nor do the programs
 # as built, debugging information and all. Where they differ, diffoscope
-# says how, when it is installed.
+# says how, when it is installed. The zip's programs are hardened
+# (tests/scripts/hardening-check.sh; install-check.sh checks the package's).
 #   tests/scripts/reproducible-check.sh SOURCE_DIR
 set -eEuo pipefail
 # A step that fails ends the check, and says which it was.
@@ -136,6 +137,16 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
             for p in "${programs[@]}"; do echo "$dir/build-windows/$p/$p.exe"; done)
         no_build_folder "Windows zip from ${dir##*/}" "$dir" "${files[@]}"
     done
+    # The zip's programs are the first tree's, hardened, every source of them too.
+    zip_top=("${folders[0]}"/unpacked-zip/formchain-*-win64)
+    if "$(dirname "$0")/hardening-check.sh" "${folders[0]}/build-windows" "${zip_top[0]}" \
+        >"$scratch/hardening" 2>&1; then
+        cat "$scratch/hardening"
+        pass "Windows zip: the programs are hardened"
+    else
+        cat "$scratch/hardening" >&2
+        fail "Windows zip: the programs are not hardened: the FAIL lines above"
+    fi
 else
     echo "skipped: the Windows zip (no mingw-w64 here)"
 fi
