@@ -118,12 +118,17 @@ pe_program() { # NAME FILE
     done
 }
 
+# Packaging strips the programs under the one date of the package, which a
+# PE header holds: the caller's SOURCE_DATE_EPOCH, or else the tree's.
+epoch=${SOURCE_DATE_EPOCH:-$(sed -n 's/^set(CPACK_FORMCHAIN_SOURCE_DATE_EPOCH "\(.*\)")$/\1/p' \
+    "$build/CPackConfig.cmake")}
+
 for p in "${programs[@]}"; do
     built=$build/$p/$p$ext
     program=$built
     if [ -n "$shipped_dir" ]; then
         program=$shipped_dir/$p$ext
-        "$strip" -o "$scratch/$p$ext" "$built"
+        SOURCE_DATE_EPOCH=$epoch "$strip" -o "$scratch/$p$ext" "$built"
         if cmp -s "$scratch/$p$ext" "$program"; then
             pass "$p: the packaged program is the tree's, stripped"
         else
