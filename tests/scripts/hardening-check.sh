@@ -54,6 +54,11 @@ if [ -z "$ext" ] &&
     "$cxx" -x c++ -c -o "$scratch/probe.o" - 2>/dev/null; then
     level=3
 fi
+relr=1
+if [ -z "$ext" ] && ! echo 'int main() { return 0; }' |
+    "$cxx" -x c++ -Wl,--fatal-warnings,-z,pack-relative-relocs -o "$scratch/probe" - 2>/dev/null; then
+    relr=0
+fi
 # The CPU's guard of indirect branches, where GCC has one for it.
 branch_guard=""
 if [ -z "$ext" ]; then
@@ -72,6 +77,9 @@ elf_program() { # NAME FILE
     local p=$1 file=$2 headers dynamic
     headers=$("$readelf" -lW "$file")
     dynamic=$("$readelf" -dW "$file")
+    if [ "$(cache FORMCHAIN_STATIC)" = ON ] && grep -q ' INTERP ' <<<"$headers"; then
+        fail "$p: linked dynamically, where the tree links the programs statically"
+    fi
     if grep -q 'Flags:.* PIE' <<<"$dynamic"; then
         pass "$p: position-independent"
     elif [ "$static_pie" = 0 ] && ! grep -q ' INTERP ' <<<"$headers"; then
@@ -82,6 +90,8 @@ elf_program() { # NAME FILE
     fi
     if ! grep -q 'Flags:.* PIE' <<<"$dynamic"; then
         :
+    elif [ "$relr" = 0 ]; then
+        echo "skipped: packed relocations in $p, which this toolchain's linker does not make"
     elif grep -q '(RELR)' <<<"$dynamic"; then
         pass "$p: its relocations packed"
     else
