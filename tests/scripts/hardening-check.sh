@@ -109,7 +109,8 @@ elf_program() { # NAME FILE
     else
         fail "$p: no BIND_NOW"
     fi
-    if awk '$1 == "GNU_STACK" { found = 1; if ($7 ~ /E/) exit 1 } END { exit !found }' <<<"$headers"; then
+    if awk '$1 == "GNU_STACK" { found = 1; if ($7 ~ /E/) runs = 1 } END { exit !found || runs }' \
+        <<<"$headers"; then
         pass "$p: stack not executable"
     else
         fail "$p: the stack is executable, or no GNU_STACK says it is not"
