@@ -438,10 +438,11 @@ TEST(StoppedTerminalOutput, AFailedWriteWhoseReasonIsGoneIsSaidAlone) {
     auto runner_waits = [&] {
         std::string name;
         std::getline(std::ifstream("/proc/" + std::to_string(term.pid()) + "/comm"), name);
-        // Asleep without a child: at the pause, which polls a terminal left
-        // non-blocking rather than reading it.
+        // In poll(2) without a child: at the pause, which polls a terminal
+        // left non-blocking rather than reading it. (Asleep alone is not
+        // enough: under qemu-user the emulator's own start sleeps too.)
         return name == "argrun" && testsupport::descendants(term.pid()).empty() &&
-               testsupport::state_of(term.pid()) == 'S';
+               testsupport::polls(term.pid());
     };
     ASSERT_TRUE(term.wait_until(runner_waits)) << "no pause";
     EXPECT_EQ(dir.read("errors"), "argrun: write error\n");

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <utmp.h>
 
 namespace testsupport {
@@ -228,7 +229,42 @@ long read_call_of(const std::string &program) {
     }
 }
 
+// The numbers of poll(2) and ppoll(2), as read_call_of gives read(2)'s; -1
+// where a machine has no such call, or is not one of these.
+std::pair<long, long> poll_calls_of(const std::string &program) {
+    unsigned char elf[20] = {};
+    std::ifstream(program, std::ios::binary).read(reinterpret_cast<char *>(elf), sizeof elf);
+    if (elf[0] != 0x7f || elf[1] != 'E' || elf[2] != 'L' || elf[3] != 'F')
+        return {-1, -1};
+    const int machine = elf[5] == 2 ? elf[18] << 8 | elf[19] : elf[19] << 8 | elf[18];
+    switch (machine) {
+    case 62: // x86-64
+        return {7, 271};
+    case 3: // i386
+        return {168, 309};
+    case 22: // s390x
+        return {168, 302};
+    case 183: // AArch64
+    case 243: // RISC-V
+        return {-1, 73};
+    default:
+        return {-1, -1};
+    }
+}
+
 } // namespace
+
+bool polls(int pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream call(proc + "/syscall");
+    long number = -1;
+    // Under qemu-user the call shown is the one the emulator makes of the
+    // machine it runs on, whose program /proc/PID/exe is.
+    if (!(call >> number) || number < 0)
+        return false;
+    const auto calls = poll_calls_of(proc + "/exe");
+    return number == calls.first || number == calls.second;
+}
 
 std::string waits_on(int pid, bool writing) {
     const std::string proc = "/proc/" + std::to_string(pid);

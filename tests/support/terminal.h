@@ -87,6 +87,10 @@ std::string waits_on(int pid, bool writing = false);
 // for a key.
 bool reads_a_terminal(int pid);
 
+// Whether the process waits in poll(2) or ppoll(2), as a pause on a terminal
+// left non-blocking waits for a key.
+bool polls(int pid);
+
 // The interactive shells a user runs the programs from.
 enum class ShellName { bash, dash, zsh };
 const char *name_of(ShellName shell);
