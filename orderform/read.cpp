@@ -28,7 +28,10 @@ bool read_form(std::string &bytes, std::string &why) {
         why = too_large;
     else if (size > 0)
         bytes.reserve(static_cast<std::size_t>(size));
-    char chunk[65536];
+    // A page at a time: the stack is probed page by page as a frame grows
+    // (-fstack-clash-protection), so that a larger buffer here would be
+    // resident whole for a form of 256 bytes.
+    char chunk[4096];
     while (read) {
         errno = 0;
         long long got = io::read_next(fd, chunk, sizeof chunk);
