@@ -3,6 +3,7 @@
 // directory, with PATH holding only the fixture programs.
 #include "child_posix.h"
 #include "process.h"
+#include "terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -613,6 +614,53 @@ TEST(Dir, AListingOfManyPiecesComesWhole) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3 + 1300 + 2);
     EXPECT_NE(r.out.find("\nf1300.txt "), std::string::npos);
     EXPECT_NE(r.out.find("\n     1300 file(s)              0 bytes\n"), std::string::npos);
+}
+
+// What a program prints itself goes through standard output's 512-byte
+// buffer; the listing goes past it, straight to the descriptor: the 4 kB
+// listing of a hundred files reaches a file in one write(2), where that
+// buffer would have made nine. Counted at the pause after it, which waits on
+// its standard input, a pipe: the listing's write and the prompt's.
+TEST(Dir, GoesPastTheBufferInOneWrite) {
+    Bench bench;
+    for (int i = 100; i < 200; ++i)
+        bench.dir.write("file" + std::to_string(i) + ".txt", "x");
+    Scratch out;
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    testsupport::Command command{RUNLINE_EXE, {"dir *.txt", "pause"},      bench.dir.path(),
+                                 "",          {{"COMSPEC", std::nullopt}}, 10};
+    pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        int file = open(out.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file == -1 || dup2(keys[0], STDIN_FILENO) == -1 || dup2(file, STDOUT_FILENO) == -1)
+            _exit(126);
+        close(keys[1]);
+        testsupport::exec_command(command);
+    }
+    close(keys[0]);
+    bool waiting = false;
+    for (int tries = 0; tries < 1000 && !waiting; ++tries) {
+        waiting = testsupport::waits_on(pid).rfind("pipe:", 0) == 0;
+        if (!waiting)
+            usleep(10000);
+    }
+    std::string io = testsupport::read_file("/proc/" + std::to_string(pid) + "/io");
+    std::smatch writes;
+    bool counted = std::regex_search(io, writes, std::regex("\nsyscw: ([0-9]+)\n"));
+    EXPECT_EQ(write(keys[1], "x", 1), 1);
+    close(keys[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(waiting) << "runline never waited at the pause";
+    ASSERT_TRUE(counted) << io;
+    const std::string listed = out.read("out");
+    EXPECT_GT(listed.size(), 4000u);
+    const std::string prompt = "Press any key to continue . . .\n";
+    ASSERT_GT(listed.size(), prompt.size());
+    EXPECT_EQ(listed.substr(listed.size() - prompt.size()), prompt);
+    EXPECT_EQ(writes[1].str(), "2") << "the listing and the prompt, each in one write";
 }
 
 TEST(Dir, WithoutAPatternListsEveryFile) {
