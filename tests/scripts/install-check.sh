@@ -352,11 +352,21 @@ fi
 # install into a prefix of theirs from the same tree, which the list of what
 # root installed must not stop; `cmake -P BUILD/uninstall.cmake` undoes the
 # latest install. The user is nobody, where root runs this, in a tree whose
-# top folder nobody may write for the while, as a user's own tree is theirs.
+# top folder nobody may write for the while, as a user's own tree is theirs;
+# a tree below a folder closed to others (a clone in root's home) nobody
+# cannot reach, and there the user's install is root's own.
 files_left() { find "$1" ! -type d | LC_ALL=C sort; }
 as_user=()
+nobody=()
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
-    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+    nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+    if ! "${nobody[@]}" test -r "$build/cmake_install.cmake"; then
+        echo "note: nobody cannot reach $build: the user's own install is made by root"
+        nobody=()
+    fi
+fi
+if [ ${#nobody[@]} != 0 ]; then
+    as_user=("${nobody[@]}")
     chmod 755 "$scratch"
     tree_mode=$(stat -c %a "$build")
     trap 'chmod "$tree_mode" "$build"; rm -rf "$scratch"' EXIT
