@@ -15,6 +15,7 @@
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -91,35 +92,112 @@ int start_more(int input, pid_t &pid) {
     return err;
 }
 
-// While the pager waits for keys, the shell the run came from may leave
-// with the run in its background (`bg; exit`): the run's group then has no
+// While the pager waits for keys, the run may lose the terminal: the shell
+// it came from may leave with the run in its background (`bg; exit`), or
+// take the terminal back for good from a run it never knew, as it does once
+// the subshell of `(sheetrun &)` has ended. The run's group then has no
 // shell to bring it back, and each read of the pager fails at once, which it
-// would spin on for ever. Told that its parent has gone, the run looks again.
-// Linux tells it; elsewhere only the look before the pager starts is made.
-const int parent_gone = SIGURG; // ignored unless caught: nothing else is told
+// would spin on for ever; a read it had begun before goes on taking the
+// keys typed at the shell. Nothing tells the run when the terminal is taken:
+// it looks again now and then, and at once when its parent has gone (Linux
+// tells it). With no timer, only that end is seen where it is told.
+const int look_again = SIGURG; // ignored unless caught: nothing else is told
 
-extern "C" void on_parent_gone(int) {
+// A pager left in its read takes the keys typed at the shell until the next
+// look: soon enough for keys that come at a person's speed.
+constexpr long look_every_ns = 50 * 1000 * 1000;
+
+#if defined(_POSIX_TIMERS) && _POSIX_TIMERS > 0
+timer_t looks;
+bool have_looks = false;
+
+void look_now_and_then() {
+    sigevent how = {};
+    how.sigev_notify = SIGEV_SIGNAL;
+    how.sigev_signo = look_again;
+    have_looks = timer_create(CLOCK_MONOTONIC, &how, &looks) == 0;
+    itimerspec every = {{0, look_every_ns}, {0, look_every_ns}};
+    if (have_looks)
+        timer_settime(looks, 0, &every, nullptr);
+}
+
+void stop_looking() {
+    if (have_looks)
+        timer_delete(looks);
+    have_looks = false;
+}
+#else
+void look_now_and_then() {}
+void stop_looking() {}
+#endif
+
+// The pager's mode, as the run last saw it in the terminal's foreground.
+termios pager_mode;
+volatile sig_atomic_t pager_mode_seen = 0;
+
+bool same_mode(const termios &a, const termios &b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A pager that the shell's taking of the terminal left in a read is killed,
+// and cannot give the terminal its mode back: the run does, unless someone
+// (the shell) has set a mode of their own since. SIGTTOU is blocked here,
+// which lets the mode be set from the background.
+void give_mode_back() {
+    termios now;
+    if (pager_mode_seen && tcgetattr(held::fd, &now) == 0 && same_mode(now, pager_mode) &&
+        !same_mode(now, held::mode_before))
+        tcsetattr(held::fd, TCSANOW, &held::mode_before);
+}
+
+extern "C" void on_look_again(int) {
     int saved_errno = errno;
-    if (terminal_lost(STDOUT_FILENO))
+    if (terminal_lost(STDOUT_FILENO)) {
+        give_mode_back();
         end_as_hangup();
+    }
+    if (held::in_foreground() && tcgetattr(held::fd, &pager_mode) == 0)
+        pager_mode_seen = 1;
     errno = saved_errno;
 }
 
 struct sigaction before_watch;
 
-void watch_parent() {
-    sigaction(parent_gone, nullptr, &before_watch);
-    held::set_handler(parent_gone, on_parent_gone);
-#if defined(__linux__)
-    prctl(PR_SET_PDEATHSIG, parent_gone);
-#endif
+sigset_t watch_signals() {
+    sigset_t set = guarded_signals();
+    sigaddset(&set, look_again);
+    return set;
 }
 
-void unwatch_parent() {
+// No look comes in while the watch is set up or taken down; the runner's own
+// calls go on where a look broke in.
+void watch_terminal() {
+    sigset_t watch = watch_signals(), was;
+    sigprocmask(SIG_BLOCK, &watch, &was);
+    struct sigaction look = {};
+    look.sa_handler = on_look_again;
+    look.sa_mask = guarded_signals();
+    sigaddset(&look.sa_mask, SIGTTOU);
+    look.sa_flags = SA_RESTART;
+    sigaction(look_again, &look, &before_watch);
+    pager_mode_seen = 0;
+    look_now_and_then();
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, look_again);
+#endif
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+}
+
+void unwatch_terminal() {
+    sigset_t watch = watch_signals(), was;
+    sigprocmask(SIG_BLOCK, &watch, &was);
 #if defined(__linux__)
     prctl(PR_SET_PDEATHSIG, 0);
 #endif
-    sigaction(parent_gone, &before_watch, nullptr);
+    stop_looking();
+    sigaction(look_again, &before_watch, nullptr);
+    sigprocmask(SIG_SETMASK, &was, nullptr);
 }
 
 } // namespace
@@ -132,13 +210,13 @@ void page(const std::function<void(int)> &show) {
     // A pager could read no key there but a failure, and would spin on it
     // for ever: the run ends as a hangup would end it.
     if (held) {
-        watch_parent();
+        watch_terminal();
         if (terminal_lost(STDOUT_FILENO))
             end_as_hangup();
     }
     if (!held || start_more(fds[0], pid) != 0) {
         if (held) {
-            unwatch_parent();
+            unwatch_terminal();
             release_terminal();
         }
         if (piped) {
@@ -164,7 +242,7 @@ void page(const std::function<void(int)> &show) {
     siginfo_t ended;
     while (waitid(P_PID, pid, &ended, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
     }
-    unwatch_parent();
+    unwatch_terminal();
     release_terminal(); // also after a pager ended by a signal, in a mode of its own
     // An option or a MORE it does not take: it says so and exits with a
     // status, having shown nothing.

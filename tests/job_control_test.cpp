@@ -544,6 +544,47 @@ TEST_P(AtAShell, OrphanedFromTheStartNoPagerIsLeft) {
     EXPECT_TRUE(shell.wait_for("at-42\r\n")) << shell.shown();
 }
 
+// `(sheetrun & read go <gate)`: the run reaches the pager while its subshell
+// still has the terminal's foreground, and the pager waits for a key there.
+// Then the subshell ends, and the shell takes the terminal back from a group
+// it never knew, which nothing tells the run. The run ends as a hangup ends
+// it, the pager with it, and the shell reads its next line whole. The pager,
+// killed, leaves its mode behind, and the run puts the shell's back: dash's
+// commands get it. bash's line editor has taken the pager's mode as the one
+// to give its commands before the run could see the terminal go, and zsh
+// sets its own.
+TEST_P(AtAShell, LeftByItsSubshellAtThePagerItEnds) {
+    Order order(util_linux, 60);
+    const std::string gate = order.dir.file("gate");
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    Shell shell(order.dir.path(), order.path(), GetParam());
+    ASSERT_TRUE(shell.wait_for(Shell::prompt)) << shell.shown();
+    const termios before = command_mode(shell);
+    shell.line("(" + Order::command(Runner::sheetrun) + " & read go <" +
+               testsupport::shell_quoted(gate) + ")");
+    ASSERT_TRUE(shell.wait_for(more_prompt)) << shell.shown();
+    auto pager = [&] { return find(testsupport::descendants(shell.pid()), "more"); };
+    ASSERT_TRUE(shell.wait_until([&] { return testsupport::reads_a_terminal(pager()); }))
+        << shell.shown();
+    // The run has looked at the terminal since, and seen the pager's mode.
+    const int runner = find(testsupport::descendants(shell.pid()), "sheetrun");
+    const long long runs = runs_of(runner);
+    ASSERT_TRUE(shell.wait_until([&] { return runs_of(runner) > runs; })) << shell.shown();
+    const std::string::size_type from = shell.shown().size();
+    {
+        const int opened = open(gate.c_str(), O_WRONLY);
+        ASSERT_NE(opened, -1);
+        EXPECT_EQ(write(opened, "go\n", 3), 3);
+        close(opened);
+    }
+    EXPECT_TRUE(nothing_left(shell));
+    shell.line("echo at-$((6 * 7))");
+    EXPECT_TRUE(shell.wait_for("at-42\r\n")) << shell.shown().substr(from);
+    if (GetParam() == ShellName::dash) {
+        EXPECT_TRUE(testsupport::same_mode(command_mode(shell), before));
+    }
+}
+
 // Ctrl-Z and `fg` while the runner, after a pause, waits to write into a
 // pipe that its reader has not emptied: the pause has given the signals back
 // their handling from before, so the stop and the `fg` do not break into the
