@@ -310,6 +310,38 @@ TEST_P(StoppedRun, EndsWhenTold) {
 
 INSTANTIATE_TEST_SUITE_P(Shells, StoppedRun, testing::ValuesIn(kills()), case_name);
 
+// A ref that waits until the test lets it go, so that the shell can change
+// around the run while ref runs: the run sent to the background and its shell
+// left, or a shell that takes its terminal back.
+struct Gate {
+    explicit Gate(const Order &order) {
+        EXPECT_EQ(mkfifo(file().c_str(), 0600), 0);
+        order.tools.write(
+            "ref", "#!/bin/sh\nread go <" + testsupport::shell_quoted(file()) + "\nexec " +
+                       testsupport::shell_quoted(std::string(TOOLS_DIR) + "/ref") + " \"$@\"\n");
+        fs::permissions(order.tools.file("ref"), fs::perms::owner_all);
+    }
+    std::string file() const { return dir.file("gate"); }
+    // Once ref waits at the gate, or has gone (a shell that hung its jobs
+    // up as it left): a ref continued a moment ago may not be there yet.
+    testing::AssertionResult open(Shell &shell, const std::function<int()> &ref) const {
+        bool opened = false;
+        if (!shell.wait_until([&] {
+                int gate = ::open(file().c_str(), O_WRONLY | O_NONBLOCK);
+                if (gate != -1) {
+                    opened = write(gate, "go\n", 3) == 3;
+                    close(gate);
+                    return true;
+                }
+                return ref() == -1;
+            }))
+            return testing::AssertionFailure() << "ref never came to the gate:\n" << shell.shown();
+        return opened || ref() == -1 ? testing::AssertionSuccess()
+                                     : testing::AssertionFailure() << "the gate took no word";
+    }
+    Scratch dir;
+};
+
 // --- stops and continues the user did not type -------------------------
 
 class AtAShell : public testing::TestWithParam<ShellName> {
@@ -527,14 +559,21 @@ TEST_P(AtAShell, AContinueAfterAnotherChangedTheModeShowsThePromptAgain) {
 
 // A run started as `(sheetrun &)`: its group has no shell to bring it to the
 // foreground from the start, and its standard input is /dev/null, whose end
-// passes each pause. The pager could read no key from the terminal: the run
-// ends as a hangup ends it, before the listing, and no pager is left.
+// passes each pause. Once the shell has the terminal back, ref goes on (a run
+// that is quicker still reaches its pager in the foreground: the next test).
+// The pager could read no key from the terminal: the run ends as a hangup
+// ends it, before the listing, and no pager is left.
 TEST_P(AtAShell, OrphanedFromTheStartNoPagerIsLeft) {
     Order order(util_linux, 60);
+    Gate gate(order);
     Shell shell(order.dir.path(), order.path(), GetParam());
     ASSERT_TRUE(shell.wait_for(Shell::prompt)) << shell.shown();
     const std::string::size_type from = shell.shown().size();
     shell.line("(" + Order::command(Runner::sheetrun) + " &)");
+    auto ref = [&] { return find(shell.others(), "ref"); };
+    ASSERT_TRUE(shell.wait_until([&] { return ref() != -1 && shell.foreground() == shell.pid(); }))
+        << shell.shown();
+    ASSERT_TRUE(gate.open(shell, ref));
     ASSERT_TRUE(shell.wait_for("Process Finished.")) << shell.shown();
     EXPECT_TRUE(nothing_left(shell));
     const std::string after = shell.shown().substr(from);
@@ -646,37 +685,6 @@ TEST_P(AtAShell, StoppedWritingIntoAFullPipeAfterAPause) {
 INSTANTIATE_TEST_SUITE_P(Shells, AtAShell, testing::ValuesIn(shells), shell_name);
 
 // --- a shell that exits under a running job ------------------------------
-
-// A ref that waits until the test lets it go, so that the run can be sent to
-// the background and its shell left while ref runs.
-struct Gate {
-    explicit Gate(const Order &order) {
-        EXPECT_EQ(mkfifo(file().c_str(), 0600), 0);
-        order.tools.write(
-            "ref", "#!/bin/sh\nread go <" + testsupport::shell_quoted(file()) + "\nexec " +
-                       testsupport::shell_quoted(std::string(TOOLS_DIR) + "/ref") + " \"$@\"\n");
-        fs::permissions(order.tools.file("ref"), fs::perms::owner_all);
-    }
-    std::string file() const { return dir.file("gate"); }
-    // Once ref waits at the gate, or has gone (a shell that hung its jobs
-    // up as it left): a ref continued a moment ago may not be there yet.
-    testing::AssertionResult open(Shell &shell, const std::function<int()> &ref) const {
-        bool opened = false;
-        if (!shell.wait_until([&] {
-                int gate = ::open(file().c_str(), O_WRONLY | O_NONBLOCK);
-                if (gate != -1) {
-                    opened = write(gate, "go\n", 3) == 3;
-                    close(gate);
-                    return true;
-                }
-                return ref() == -1;
-            }))
-            return testing::AssertionFailure() << "ref never came to the gate:\n" << shell.shown();
-        return opened || ref() == -1 ? testing::AssertionSuccess()
-                                     : testing::AssertionFailure() << "the gate took no word";
-    }
-    Scratch dir;
-};
 
 struct Left {
     const char *name;
