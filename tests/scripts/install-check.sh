@@ -200,7 +200,7 @@ done < <(synopsis argrun)
 
 # --- The Debian package ------------------------------------------------------
 rm -f "$build"/*.deb
-(cd "$build" && cpack -G DEB) >"$scratch/cpack.log" 2>&1 || {
+(cd "$build" && LC_ALL=C.UTF-8 cpack -G DEB) >"$scratch/cpack.log" 2>&1 || {
     cat "$scratch/cpack.log" >&2
     fail "cpack -G DEB"
 }

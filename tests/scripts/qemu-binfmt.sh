@@ -23,6 +23,21 @@ done
 command=()
 [ $# = 0 ] || { shift; command=("$@"); }
 
+# A user with neither root nor sudo can change nothing, but entries that
+# root has put in place serve all the same.
+if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
+    for cpu in "${cpus[@]}"; do
+        if [ "$(head -n 1 "$misc/qemu-$cpu" 2>/dev/null)" != enabled ]; then
+            echo "qemu-binfmt.sh: registering qemu-user for $cpu takes root, and there is no sudo here:" \
+                "as root, run tests/scripts/qemu-binfmt.sh ${cpus[*]} once a boot first" >&2
+            exit 1
+        fi
+    done
+    echo "qemu-binfmt: ${cpus[*]} registered already, left as they are"
+    [ ${#command[@]} = 0 ] || exec "${command[@]}"
+    exit 0
+fi
+
 # What the runs with a COMMAND changed, one change a line, for the last of
 # them to undo; "lock" is held while that list or binfmt_misc changes,
 # "users" shared by each run while its COMMAND runs. The last run removes

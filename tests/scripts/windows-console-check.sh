@@ -7,6 +7,8 @@
 set -euo pipefail
 sheetrun=${1:?usage: tests/scripts/windows-console-check.sh SHEETRUN_EXE EMULATOR...}
 shift
+# Quoted for bash, which script(1) is told to start: a path beyond ASCII
+# comes out of %q as $'...', which sh would take for a dollar and quotes.
 command=$(printf '%q ' "$@" "$sheetrun")
 
 scratch=$(mktemp -d)
@@ -19,7 +21,7 @@ printf '*\r\nEZ\r\ncafé 日本.txt\r\nk&x\r\n' >odrform.txt
 (for _ in $(seq 90); do
     sleep 1
     printf x
-done) 2>/dev/null | timeout 120 script -qefc "$command" /dev/null >screen.raw || true
+done) 2>/dev/null | SHELL=$BASH timeout 120 script -qefc "$command" /dev/null >screen.raw || true
 # What the console shows, without its cursor movements and line breaks.
 sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' screen.raw | tr -d '\r\n' >screen
 

@@ -7,6 +7,8 @@
 set -euo pipefail
 sheetrun=${1:?usage: tests/scripts/windows-pager-check.sh SHEETRUN_EXE EMULATOR...}
 shift
+# Quoted for bash, which script(1) is told to start: a path beyond ASCII
+# comes out of %q as $'...', which sh would take for a dollar and quotes.
 command="stty rows 24 cols 80; $(printf '%q ' "$@" "$sheetrun")"
 
 # shellcheck source=tests/scripts/pass-fail.sh
@@ -19,7 +21,7 @@ for i in $(seq -w 1 60); do : >"f$i.txt"; done # three screens of listing
 printf '*\r\nEZ\r\nf01.txt\r\nk\r\n' >odrform.txt
 
 mkfifo keys
-timeout 300 script -qefc "$command" /dev/null <keys >screen.raw 2>&1 &
+SHELL=$BASH timeout 300 script -qefc "$command" /dev/null <keys >screen.raw 2>&1 &
 run=$!
 trap '' PIPE # a key for a run that has ended goes nowhere
 exec 3>keys

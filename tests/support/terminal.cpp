@@ -322,9 +322,14 @@ Command shell_command(const std::string &cwd, const std::string &path, ShellName
              {"TERM", "xterm"},
              {"COMSPEC", std::nullopt},
              {"MORE", std::nullopt},
-             // bash says "Stopped" in the user's language
+             // One locale whatever the tester's: bash says "Stopped" in the
+             // user's language, and zsh's line editor in the C locale takes
+             // each byte beyond ASCII typed at it (a folder's name) for a
+             // broken character and runs a path that is not there.
              {"LC_ALL", std::nullopt},
              {"LANGUAGE", std::nullopt},
+             {"LANG", "C.UTF-8"},
+             {"LC_CTYPE", std::nullopt},
              {"LC_MESSAGES", "C"}},
             60};
 }
