@@ -331,7 +331,12 @@ same_or_fail "lintian overrides shared-library-lacks-prerequisites for the stati
 system="$scratch/system"
 mkdir -p "$system/var/lib/dpkg/info" "$system/var/lib/dpkg/updates"
 : >"$system/var/lib/dpkg/status"
-package_dpkg() { dpkg --root="$system" --log=/dev/null --force-not-root "$@" >>"$scratch/dpkg.log" 2>&1; }
+# dpkg looks for ldconfig and start-stop-daemon on PATH, which for an
+# ordinary user holds no sbin.
+package_dpkg() {
+    PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$system" --log=/dev/null --force-not-root "$@" \
+        >>"$scratch/dpkg.log" 2>&1
+}
 package_files() { (cd "$system" && find usr ! -type d 2>/dev/null | sed 's|\.gz$||' | LC_ALL=C sort); }
 if package_dpkg -i "$deb" && [ "$(package_files)" = "$listed" ]; then
     pass "dpkg -i installs every file of the package"
