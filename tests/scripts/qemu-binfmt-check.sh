@@ -65,6 +65,31 @@ mounted && fail "after the second run ended, binfmt_misc is still mounted" ||
 [ ! -e /run/formchain-qemu-binfmt ] && pass "the last run to end leaves no state behind" ||
     fail "left behind: $(find /run/formchain-qemu-binfmt | tr '\n' ' ')"
 
+# A user with neither root nor sudo: a user namespace inside this one, in
+# which this check is nobody, with a PATH that holds no sudo. aarch64 is
+# registered as root would have it; s390x is not.
+nosudo=$scratch/bin
+mkdir "$nosudo"
+for tool in bash id head cat; do ln -s "$(command -v "$tool")" "$nosudo/$tool"; done
+qemu_binfmt aarch64
+as_user() { unshare --user env PATH="$nosudo" "$here/qemu-binfmt.sh" "$@"; }
+if out=$(as_user aarch64 -- cat /proc/sys/fs/binfmt_misc/qemu-aarch64 2>&1) &&
+    [ "$(head -n 1 <<<"$out")" = "qemu-binfmt: aarch64 registered already, left as they are" ] &&
+    [ "$(sed -n 2p <<<"$out")" = enabled ]; then
+    pass "with neither root nor sudo, the command runs on the entries in place"
+else
+    fail "with neither root nor sudo, aarch64 registered: $out"
+fi
+status=0
+out=$(as_user aarch64 s390x -- true 2>&1) || status=$?
+if [ "$status" = 1 ] && [ "$out" = "qemu-binfmt.sh: registering qemu-user for s390x takes root, and there is no sudo here: as root, run tests/scripts/qemu-binfmt.sh aarch64 s390x once a boot first" ]; then
+    pass "with neither root nor sudo and s390x not registered, one line of what to do, status 1"
+else
+    fail "with neither root nor sudo, s390x not registered: status $status: $out"
+fi
+echo -1 >"$misc/qemu-aarch64"
+umount "$misc"
+
 if [ "$failures" != 0 ]; then
     cat "$scratch/log" >&2
     echo "$failures check(s) failed" >&2
