@@ -599,8 +599,14 @@ TEST_P(AtAShell, LeftByItsSubshellAtThePagerItEnds) {
     Shell shell(order.dir.path(), order.path(), GetParam());
     ASSERT_TRUE(shell.wait_for(Shell::prompt)) << shell.shown();
     const termios before = command_mode(shell);
-    shell.line("(" + Order::command(Runner::sheetrun) + " & read go <" +
-               testsupport::shell_quoted(gate) + ")");
+    // Appended piece by piece: GCC 12 at -O3 on i686 takes the one
+    // expression's insert at the front for an overlapping copy (-Wrestrict).
+    std::string line = "(";
+    line += Order::command(Runner::sheetrun);
+    line += " & read go <";
+    line += testsupport::shell_quoted(gate);
+    line += ")";
+    shell.line(line);
     ASSERT_TRUE(shell.wait_for(more_prompt)) << shell.shown();
     auto pager = [&] { return find(testsupport::descendants(shell.pid()), "more"); };
     ASSERT_TRUE(shell.wait_until([&] { return testsupport::reads_a_terminal(pager()); }))
