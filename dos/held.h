@@ -30,6 +30,9 @@ bool hold(int fd, termios (*mode_for_run)(const termios &before), const char *ag
 void set_handler(int sig, void (*handler)(int));
 void set_handler(int sig, void (*action)(int, siginfo_t *, void *));
 
+// Whether two modes are one: every flag and control character.
+bool same_mode(const termios &a, const termios &b);
+
 // Job control's side: whether the run has the terminal's foreground, the
 // mode set only then, and the handlers of the stop, its end and a child's stop.
 bool in_foreground();

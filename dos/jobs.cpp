@@ -16,15 +16,15 @@
 
 namespace dos::held {
 
-namespace {
-
-volatile sig_atomic_t stopping = 0;  // stop_here() waits for SIGCONT
-volatile sig_atomic_t continued = 0; // and it came
-
 bool same_mode(const termios &a, const termios &b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
+
+namespace {
+
+volatile sig_atomic_t stopping = 0;  // stop_here() waits for SIGCONT
+volatile sig_atomic_t continued = 0; // and it came
 
 // Whether the run lost the terminal while it was stopped, or since it set
 // its mode: someone else changed the mode, or the SIGCONT came from a

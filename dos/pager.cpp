@@ -135,19 +135,14 @@ void stop_looking() {}
 termios pager_mode;
 volatile sig_atomic_t pager_mode_seen = 0;
 
-bool same_mode(const termios &a, const termios &b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 // A pager that the shell's taking of the terminal left in a read is killed,
 // and cannot give the terminal its mode back: the run does, unless someone
 // (the shell) has set a mode of their own since. SIGTTOU is blocked here,
 // which lets the mode be set from the background.
 void give_mode_back() {
     termios now;
-    if (pager_mode_seen && tcgetattr(held::fd, &now) == 0 && same_mode(now, pager_mode) &&
-        !same_mode(now, held::mode_before))
+    if (pager_mode_seen && tcgetattr(held::fd, &now) == 0 && held::same_mode(now, pager_mode) &&
+        !held::same_mode(now, held::mode_before))
         tcsetattr(held::fd, TCSANOW, &held::mode_before);
 }
 

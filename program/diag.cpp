@@ -26,6 +26,10 @@ void setprogname(const char *name) {
     progname = name;
 }
 
+const char *getprogname() {
+    return progname;
+}
+
 void warn(const std::string &what) {
     check_stdout();
     say(what);

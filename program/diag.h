@@ -14,8 +14,10 @@
 
 namespace diag {
 
-// The name that begins every message; main() sets it before anything else.
+// The name that begins every message; program::start sets it before
+// anything else.
 void setprogname(const char *name);
+const char *getprogname();
 
 // "prog: " and `what`, then a newline, through print_line: a value it quotes
 // shows as written on a Windows console too.

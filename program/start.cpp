@@ -11,8 +11,6 @@ namespace program {
 
 namespace {
 
-const char *program_name = "";
-
 void setup_stdout() {
     // DOS wrote through to the console and buffered 512 bytes for a file or
     // pipe; the runners flush before every command, so the order is kept
@@ -27,7 +25,6 @@ void setup_stdout() {
 } // namespace
 
 bool start(const char *name) {
-    program_name = name;
     diag::setprogname(name);
     // Before anything is opened, so that no file becomes a standard stream.
     if (int why = open_standard_descriptors()) {
@@ -76,7 +73,7 @@ bool answered(int argc, char **argv, const std::vector<std::string> &usage) {
 }
 
 std::string version_line() {
-    return std::string(program_name) + " (formchain) " FORMCHAIN_VERSION;
+    return std::string(diag::getprogname()) + " (formchain) " FORMCHAIN_VERSION;
 }
 
 } // namespace program

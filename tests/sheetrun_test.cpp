@@ -62,11 +62,31 @@ const Case byte_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Bytes, SheetrunTable, testing::ValuesIn(byte_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A form dated after 2038, which a 32-bit time_t cannot hold, is read as any other.
-TEST(Sheetrun, ReadsAFormDatedAfter2038) {
+// Forms at the edges of what a file can be that are still order forms, read
+// as any other: dated after 2038, which a 32-bit time_t cannot hold, and
+// exactly 2 MiB, the most a form may be.
+struct EdgeForm {
+    const char *name;
+    void (*make)(const Scratch &, const std::string &order);
+};
+
+const EdgeForm edge_forms[] = {
+    {"dated_after_2038",
+     [](const Scratch &dir, const std::string &order) {
+         dir.write("odrform.txt", order);
+         testsupport::set_mtime(dir.file("odrform.txt"), 2040, 6, 15, 13, 14);
+     }},
+    {"of_exactly_two_mib",
+     [](const Scratch &dir, const std::string &order) {
+         dir.write("odrform.txt", order + std::string((2 << 20) - order.size(), '*'));
+     }},
+};
+
+class SheetrunEdgeForm : public testing::TestWithParam<EdgeForm> {};
+
+TEST_P(SheetrunEdgeForm, RunsItsOrder) {
     Scratch dir;
-    dir.write("odrform.txt", form("EZ", "data.txt\r\napple\r\n"));
-    testsupport::set_mtime(dir.file("odrform.txt"), 2040, 6, 15, 13, 14);
+    GetParam().make(dir, form("EZ", "data.txt\r\napple\r\n"));
     testsupport::Recorded run = sheetrun(dir);
     const Steps steps = opening + tool("ref data.txt apple") + tool("ez temp.txt apple") + closing;
     EXPECT_EQ(run.commands, expected_lines(steps));
@@ -74,6 +94,9 @@ TEST(Sheetrun, ReadsAFormDatedAfter2038) {
     EXPECT_EQ(run.result.err, "");
     EXPECT_EQ(dir.list(), std::vector<std::string>{}) << "the form is gone";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sheetrun, SheetrunEdgeForm, testing::ValuesIn(edge_forms),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Arguments are not used, even those that read as an order: said, and the
 // run goes on as without them.
@@ -93,19 +116,6 @@ TEST(Sheetrun, DoesNotUseItsArgumentsEvenThoseThatReadAsAnOrder) {
                                   "> dir *.txt | more\n"
                                   "> pause\n");
     EXPECT_EQ(run.result.err, "sheetrun: takes no arguments; 4 given, not used\n");
-}
-
-// A form of exactly 2 MiB is still an order form: its order runs.
-TEST(Sheetrun, RunsAFormOfTwoMib) {
-    Scratch dir;
-    const std::string order = form("EZ", "data.txt\r\napple\r\n");
-    dir.write("odrform.txt", order + std::string((2 << 20) - order.size(), '*'));
-    testsupport::Recorded run = sheetrun(dir);
-    const Steps steps = opening + tool("ref data.txt apple") + tool("ez temp.txt apple") + closing;
-    EXPECT_EQ(run.commands, expected_lines(steps));
-    EXPECT_EQ(run.result.out, expected_out(steps));
-    EXPECT_EQ(run.result.err, "");
-    EXPECT_EQ(dir.list(), std::vector<std::string>{}) << "the form is gone";
 }
 
 // Without a readable form nothing beyond the sweep runs: no tool, no deletion.
