@@ -265,6 +265,11 @@ const SearchCase search_cases[] = {
 
 TEST_P(PathSearch, FindsAProgramThroughPathOnly) {
     const SearchCase &c = GetParam();
+    // The first word of a DOS line ends at its first blank, quoted or not.
+    if (c.line.find("{dir}") != std::string::npos &&
+        bench.dir.path().find_first_of(" \t") != std::string::npos)
+        GTEST_SKIP() << "a path that holds a blank cannot be a command's first word: "
+                     << bench.dir.path();
     Env env;
     for (const auto &[name, value] : c.env)
         env[name] = value ? std::optional(in_place(*value)) : std::nullopt;

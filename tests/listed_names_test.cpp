@@ -80,18 +80,20 @@ class Names : public testing::Test {
 
     testsupport::Command runline(const std::string &line, const std::string &path,
                                  const std::optional<std::string> &lang = std::nullopt) const {
-        return {RUNLINE_EXE,
-                {line, "showargs after"},
-                folder(),
-                "",
-                {{"PATH", path},
-                 {"COMSPEC", std::nullopt},
-                 {"TERM", "xterm"},
-                 {"MORE", std::nullopt},
-                 {"LANG", lang},
-                 {"LC_ALL", std::nullopt},
-                 {"LC_CTYPE", std::nullopt}},
-                30};
+        testsupport::Command command{RUNLINE_EXE,
+                                     {line, "showargs after"},
+                                     folder(),
+                                     "",
+                                     {{"PATH", path},
+                                      {"COMSPEC", std::nullopt},
+                                      {"TERM", "xterm"},
+                                      {"MORE", std::nullopt},
+                                      {"LANG", lang},
+                                      {"LC_ALL", std::nullopt},
+                                      {"LC_CTYPE", std::nullopt}},
+                                     30};
+        command.columns = testsupport::columns_for_listing_of(folder());
+        return command;
     }
 
     // What the terminal shows from the listing's head up to the bytes free,

@@ -74,7 +74,9 @@ class Paging : public testing::TestWithParam<Pager> {
 
     // runline, handing on `lines` one after the other, on the terminal.
     testsupport::Command runline(std::vector<std::string> lines) const {
-        return {RUNLINE_EXE, std::move(lines), dir.path(), "", env(), 30};
+        testsupport::Command command{RUNLINE_EXE, std::move(lines), dir.path(), "", env(), 30};
+        command.columns = testsupport::columns_for_listing_of(dir.path());
+        return command;
     }
 
     std::string listing() const {

@@ -22,7 +22,9 @@ wine=${*: -1}
 # shellcheck source=tests/scripts/pass-fail.sh
 . "$(dirname "$0")/pass-fail.sh"
 
-scratch=$(mktemp -d)
+# In /tmp whatever TMPDIR is: cmd.exe takes a path with blanks for several
+# words, and a quote on the Unix side reaches it escaped.
+scratch=$(mktemp -d /tmp/formchain-folder.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 windows() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
 # The programs run from a folder of this check's, named in ASCII: with no

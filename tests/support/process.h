@@ -25,6 +25,7 @@ struct Command {
     std::vector<int> closed = {}; // POSIX only: standard descriptors closed at the start
     bool sigint_ignored = false;  // POSIX only: Ctrl-C ignored at the start, as nohup or
                                   // a shell's background job hands it on
+    int columns = 80;             // POSIX only: the width of a terminal it is started on
 };
 
 Result run(const Command &command);

@@ -20,8 +20,14 @@
 
 namespace testsupport {
 
+int columns_for_listing_of(const std::string &folder) {
+    const std::string header = " Directory of " + std::filesystem::canonical(folder).string();
+    return std::max(80, static_cast<int>(header.size()) + 1);
+}
+
 Terminal::Terminal(const Command &command, int output, void (*adjust)(termios &)) {
-    winsize size = {24, 80, 0, 0}; // the usual screen, for a pager to fill
+    // 24 rows, for a pager to fill.
+    winsize size = {24, static_cast<unsigned short>(command.columns), 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) == -1)
         throw std::runtime_error("openpty failed");
     tcgetattr(slave_, &initial_);

@@ -13,6 +13,12 @@
 
 namespace testsupport {
 
+// The usual screen's 80 columns, or more where the listing's header line for
+// `folder` would not fit in them: a pager folds a longer line, where the
+// folder of a test's own (under a TMPDIR of any length) is no part of what
+// is tested.
+int columns_for_listing_of(const std::string &folder);
+
 class Terminal {
   public:
     // Starts the program with the terminal as its standard streams and its
